@@ -13,12 +13,18 @@ namespace {
 // Ordinary attributes for a new file: readable and writable, less the umask.
 constexpr mode_t kNewFileMode = 0666;
 
-int open_file(const char* name, int flags) {
-  int fd;
+// Repeats a call that a signal interrupted before it did anything.
+template <typename Call>
+auto retry_if_interrupted(Call call) {
+  decltype(call()) result;
   do {
-    fd = ::open(name, flags, kNewFileMode);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
+    result = call();
+  } while (result < 0 && errno == EINTR);
+  return result;
+}
+
+int open_file(const char* name, int flags) {
+  return retry_if_interrupted([&] { return ::open(name, flags, kNewFileMode); });
 }
 
 // Windows refuses to overwrite or delete a read-only file, and so must we,
@@ -44,7 +50,7 @@ std::optional<FileHandle> RealDiskInterface::create_or_empty_for_writing(const c
   if (fd < 0) return std::nullopt;
   struct stat status {};
   const bool emptied = ::fstat(fd, &status) == 0 && !read_only(status.st_mode) &&
-                       (!S_ISREG(status.st_mode) || ::ftruncate(fd, 0) == 0);
+                       (!S_ISREG(status.st_mode) || retry_if_interrupted([&] { return ::ftruncate(fd, 0); }) == 0);
   if (!emptied) {
     ::close(fd);
     return std::nullopt;
@@ -53,19 +59,13 @@ std::optional<FileHandle> RealDiskInterface::create_or_empty_for_writing(const c
 }
 
 std::optional<std::size_t> RealDiskInterface::read(FileHandle file, char* buffer, std::size_t size) {
-  ssize_t got;
-  do {
-    got = ::read(static_cast<int>(file), buffer, size);
-  } while (got < 0 && errno == EINTR);
+  const ssize_t got = retry_if_interrupted([&] { return ::read(static_cast<int>(file), buffer, size); });
   if (got < 0) return std::nullopt;
   return static_cast<std::size_t>(got);
 }
 
 std::optional<std::size_t> RealDiskInterface::write(FileHandle file, const char* data, std::size_t size) {
-  ssize_t taken;
-  do {
-    taken = ::write(static_cast<int>(file), data, size);
-  } while (taken < 0 && errno == EINTR);
+  const ssize_t taken = retry_if_interrupted([&] { return ::write(static_cast<int>(file), data, size); });
   if (taken < 0) return std::nullopt;
   return static_cast<std::size_t>(taken);
 }
