@@ -1,5 +1,5 @@
-# Shared by the MinGW-w64 toolchain files, which set MINGW_TRIPLET, WINE_NAMES
-# and CMAKE_SYSTEM_PROCESSOR first. Compilers are Debian's -posix flavour.
+# Included by the MinGW-w64 toolchain file, which sets MINGW_TRIPLET and
+# CMAKE_SYSTEM_PROCESSOR first. Compilers are Debian's -posix flavour.
 # Programs are linked statically, so they need no DLL beyond Windows' own.
 
 set(CMAKE_SYSTEM_NAME Windows)
@@ -18,24 +18,11 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 set(CMAKE_EXE_LINKER_FLAGS_RELEASE_INIT "-s")
 
 # Wine runs the programs, in a prefix of the build tree's own made on first
-# use, if it runs here at all (a kernel without 32-bit support cannot start
-# 32-bit Wine). WINEDEBUG keeps Wine's diagnostics off the programs' stderr,
-# and the overrides skip the .NET and HTML engines that a new prefix offers
-# to install.
-find_program(WINE_PROGRAM NAMES ${WINE_NAMES} PATHS /usr/lib/wine NO_CACHE)
-if(WINE_PROGRAM)
-  execute_process(COMMAND ${WINE_PROGRAM} --version RESULT_VARIABLE wine_status OUTPUT_QUIET ERROR_QUIET)
-endif()
-if(WINE_PROGRAM AND wine_status EQUAL 0)
-  # Windows keeps even administrators from writing a read-only file; Wine maps
-  # that attribute to permission bits, which root passes over. So root runs
-  # Wine without the capabilities that do so.
-  execute_process(COMMAND id -u OUTPUT_VARIABLE user_id OUTPUT_STRIP_TRAILING_WHITESPACE)
-  set(as_windows_user "")
-  if(user_id STREQUAL "0")
-    set(as_windows_user setpriv --bounding-set=-dac_override,-dac_read_search)
-  endif()
-  set(CMAKE_CROSSCOMPILING_EMULATOR
-      ${as_windows_user} env "WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix" WINEDEBUG=-all
-      "WINEDLLOVERRIDES=mscoree,mshtml=" "${WINE_PROGRAM}")
-endif()
+# use. scripts/windows-host.sh provides a Wine that runs 32-bit programs on
+# any x86-64 kernel (the tests prepare it). WINEDEBUG keeps Wine's
+# diagnostics off the programs' stderr, and the overrides skip the .NET and
+# HTML engines that a new prefix offers to install.
+get_filename_component(windows_host_script ${CMAKE_CURRENT_LIST_DIR}/../scripts/windows-host.sh ABSOLUTE)
+set(CMAKE_CROSSCOMPILING_EMULATOR
+    env "WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix" WINEDEBUG=-all "WINEDLLOVERRIDES=mscoree,mshtml="
+    bash "${windows_host_script}" wine)

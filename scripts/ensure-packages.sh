@@ -1,6 +1,5 @@
 # Sourced by the other scripts: ensure_packages PACKAGE... installs, with
-# apt-get, those of the named Debian packages that are not installed yet;
-# ensure_i386_architecture lets it install packages such as wine32:i386.
+# apt-get, those of the named Debian packages that are not installed yet.
 
 run_as_root() {
   if [ "$(id -u)" -eq 0 ]; then
@@ -11,12 +10,6 @@ run_as_root() {
     echo "Please run as root: $*" >&2
     return 1
   fi
-}
-
-ensure_i386_architecture() {
-  dpkg --print-foreign-architectures | grep -qx i386 && return 0
-  echo "Adding the i386 architecture to dpkg ..."
-  run_as_root dpkg --add-architecture i386
 }
 
 ensure_packages() {

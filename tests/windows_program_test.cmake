@@ -1,7 +1,7 @@
 # Checks the built Windows program without running it: its format, that it is
 # a console program, that it needs no DLL beyond those Windows ships (the C++
 # runtime is linked in), and that it opens files through Win32 alone.
-# Called as: cmake -DPROGRAM=<exe> -DOBJDUMP=<objdump> -DFORMAT=<pei-i386|pei-x86-64>
+# Called as: cmake -DPROGRAM=<exe> -DOBJDUMP=<objdump> -DFORMAT=pei-i386
 #   -P windows_program_test.cmake
 
 cmake_minimum_required(VERSION 3.25)

@@ -1,0 +1,124 @@
+#!/usr/bin/env bash
+# A Windows host for the tests: Wine that runs 32-bit Windows programs on any
+# x86-64 Linux kernel, and a djvused.exe to run beside the tool.
+#
+#   windows-host.sh prepare      make both, once; later calls reuse them
+#   windows-host.sh wine ARG...  run Wine (set WINEPREFIX first)
+#   windows-host.sh djvused      print the path of djvused.exe
+#
+# Wine 10 of Debian sid runs PE32 code in WoW64 mode, inside a 64-bit Linux
+# process, so the kernel need not start 32-bit Linux programs (many cannot).
+# It lives in a minimal sid root of its own, entered with bubblewrap; the
+# machine's own packages stay as they are. djvused.exe is DjVuLibre, the
+# source of Debian 12's package, cross-compiled with MinGW-w64.
+#
+# Both live in a cache outside any build tree ($DJVU_SPLIT_SCRIPT_CACHE,
+# default ~/.cache/djvu-split-script), so a clean build does not make them
+# again. The first prepare takes about ten minutes and 1.5 GB, and needs root.
+set -euo pipefail
+
+project=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cache=${DJVU_SPLIT_SCRIPT_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/djvu-split-script}
+wine_root=$cache/wine-root
+djvused_exe=$cache/djvulibre-win32/djvused.exe
+
+fail() {
+  echo "windows-host.sh: $*" >&2
+  exit 1
+}
+
+debian_mirror() {
+  local uri
+  uri=$(sed -n 's/^URIs:[[:space:]]*\([^[:space:]]*\/debian\)$/\1/p' /etc/apt/sources.list.d/debian.sources 2>/dev/null |
+    head -n 1)
+  echo "${uri:-http://deb.debian.org/debian}"
+}
+
+# in_root COMMAND...: runs the command inside the sid root. The project, the
+# cache and /tmp are seen at their own paths, the same in every call, so that
+# a wineserver left running by one call serves the next one just as well.
+in_root() {
+  local runtime_dir=$cache/runtime
+  mkdir -p "$runtime_dir"
+  chmod 700 "$runtime_dir"
+  local binds=(--bind "$wine_root" / --proc /proc --dev /dev --bind /tmp /tmp
+    --bind "$project" "$project" --bind "$cache" "$cache")
+  # Windows keeps even administrators from writing a read-only file. Wine
+  # keeps that attribute as permission bits, which root would pass over.
+  local as_windows_user=(--cap-drop CAP_DAC_OVERRIDE --cap-drop CAP_DAC_READ_SEARCH)
+  [ "$(id -u)" -eq 0 ] || as_windows_user=()
+  XDG_RUNTIME_DIR=$runtime_dir exec bwrap "${binds[@]}" "${as_windows_user[@]}" --chdir "$PWD" "$@"
+}
+
+prepare_wine_root() {
+  [ -d "$wine_root" ] && return 0
+  [ "$(id -u)" -eq 0 ] || fail "making the Wine root needs root (debootstrap)"
+  echo "Making a Debian sid root with Wine in $wine_root (once; a few minutes) ..."
+  local partial=$wine_root.partial
+  rm -rf "$partial"
+  debootstrap --variant=minbase sid "$partial" "$(debian_mirror)" > "$cache/debootstrap.log" 2>&1 ||
+    fail "debootstrap failed; see $cache/debootstrap.log"
+  # The archive may be a frozen snapshot whose Release file has expired.
+  bwrap --bind "$partial" / --proc /proc --dev /dev --tmpfs /tmp env DEBIAN_FRONTEND=noninteractive sh -c '
+    apt-get -o Acquire::Check-Valid-Until=false update -qq &&
+    apt-get install -y -qq --no-install-recommends wine64 wine && apt-get clean' > "$cache/wine-install.log" 2>&1 ||
+    fail "installing Wine in the root failed; see $cache/wine-install.log"
+  mv -T "$partial" "$wine_root"
+}
+
+prepare_djvused() {
+  [ -f "$djvused_exe" ] && return 0
+  echo "Cross-compiling djvused.exe from Debian 12's DjVuLibre (once; a few minutes) ..."
+  local work=$cache/djvulibre-build
+  rm -rf "$work"
+  mkdir -p "$work/apt/lists/partial" "$work/source"
+  # A private apt list with the source line, so that the machine's own apt
+  # sources stay as they are.
+  echo "deb-src $(debian_mirror) bookworm main" > "$work/apt/sources.list"
+  local apt_options=(-o Dir::Etc::SourceList="$work/apt/sources.list" -o Dir::Etc::SourceParts=/dev/null
+    -o Dir::State::Lists="$work/apt/lists" -o Acquire::Check-Valid-Until=false)
+  {
+    apt-get "${apt_options[@]}" update &&
+      (cd "$work/source" && apt-get "${apt_options[@]}" source --download-only djvulibre)
+  } > "$work/fetch.log" 2>&1 || fail "fetching the DjVuLibre source failed; see $work/fetch.log"
+  tar -xf "$work"/source/djvulibre_*.orig.tar.* -C "$work/source"
+  cd "$work"/source/djvulibre-*/
+  # Static linking wants the API macros empty: no __declspec(dllimport).
+  {
+    autoreconf -fi &&
+      ./configure --host=i686-w64-mingw32 CC=i686-w64-mingw32-gcc-posix CXX=i686-w64-mingw32-g++-posix \
+        CXXFLAGS="-O2 -DDJVUAPI= -DMINILISPAPI= -DDDJVUAPI=" --disable-xmltools --disable-desktopfiles \
+        --without-jpeg --without-tiff --disable-shared --enable-static &&
+      make -j"$(nproc)" -C libdjvu &&
+      i686-w64-mingw32-g++-posix -O2 -DDJVUAPI= -DMINILISPAPI= -DDDJVUAPI= -DHAVE_CONFIG_H -I. -Ilibdjvu \
+        tools/djvused.cpp libdjvu/.libs/libdjvulibre.a -static -s -o djvused.exe
+  } > "$work/build.log" 2>&1 || fail "building djvused.exe failed; see $work/build.log"
+  mkdir -p "$(dirname "$djvused_exe")"
+  cp djvused.exe "$djvused_exe.partial"
+  mv "$djvused_exe.partial" "$djvused_exe"
+  cd "$cache"
+  rm -rf "$work"
+}
+
+mkdir -p "$cache"
+case ${1:-} in
+  prepare)
+    exec 9> "$cache/lock"
+    flock 9
+    prepare_wine_root
+    prepare_djvused
+    ;;
+  wine)
+    shift
+    [ -d "$wine_root" ] || fail "no Wine root in $wine_root; run: bash $0 prepare"
+    # By its full path: the root's /usr/bin/wine, never a wrapper that PATH finds.
+    in_root /usr/bin/wine "$@"
+    ;;
+  djvused)
+    [ -f "$djvused_exe" ] || fail "no djvused.exe in $cache; run: bash $0 prepare"
+    echo "$djvused_exe"
+    ;;
+  *)
+    fail "usage: windows-host.sh prepare | wine ARG... | djvused"
+    ;;
+esac

@@ -1,0 +1,36 @@
+# Sourced by the end-to-end tests.
+# check_split DOCUMENT OUTPUT_DIR: OUTPUT_DIR must hold exactly 0001.djvu,
+# 0002.djvu, ... one for each page of DOCUMENT, each a one-page document
+# that renders (ddjvu) byte for byte like its page in DOCUMENT. Neighbouring
+# pages of DOCUMENT must differ, or a page saved under the wrong number could
+# pass. Says what is wrong and returns 1 on the first fault.
+check_split() {
+  local document=$1 output=$2 pages page saved renders
+  pages=$(djvused -e n "$document")
+  renders=$(mktemp -d)
+  # shellcheck disable=SC2064
+  trap "rm -rf '$renders'" RETURN
+  local expected_names
+  expected_names=$(for ((page = 1; page <= pages; page++)); do printf '%04d.djvu\n' "$page"; done)
+  if [ "$(ls "$output")" != "$expected_names" ]; then
+    echo "FAILED: $output holds: $(ls "$output" | tr '\n' ' ')" >&2
+    return 1
+  fi
+  for ((page = 1; page <= pages; page++)); do
+    saved=$(printf '%s/%04d.djvu' "$output" "$page")
+    if [ "$(djvused -e n "$saved")" != 1 ]; then
+      echo "FAILED: $saved is not a one-page document" >&2
+      return 1
+    fi
+    ddjvu -format=pbm -page="$page" "$document" "$renders/source-$page.pbm"
+    ddjvu -format=pbm "$saved" "$renders/saved-$page.pbm"
+    if ! cmp -s "$renders/source-$page.pbm" "$renders/saved-$page.pbm"; then
+      echo "FAILED: $saved does not render like page $page of $document" >&2
+      return 1
+    fi
+    if [ "$page" -gt 1 ] && cmp -s "$renders/source-$page.pbm" "$renders/source-$((page - 1)).pbm"; then
+      echo "FAILED: pages $((page - 1)) and $page of $document look alike" >&2
+      return 1
+    fi
+  done
+}

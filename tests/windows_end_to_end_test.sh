@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# Splits a generated twelve-page document with the Windows programs under
+# Wine's cmd.exe: the tool and djvused.exe, three ways a Windows user would:
+#   by_hand   README's batch lines, exactly as printed there, in a folder
+#             holding the document and both programs;
+#   dropped   the document dropped onto examples/split-document.cmd in
+#             Explorer: the script started by its full path with the
+#             document's as its one argument, from another folder, the
+#             programs beside the script, every path with blanks and more;
+#   on_path   split-document.cmd DOC DIR, the programs found on PATH.
+# Each split must leave exactly 0001.djvu ... 0012.djvu, each one page that
+# renders (ddjvu, on the Linux side) like its page in the source.
+# Usage: windows_end_to_end_test.sh TOOL_EXE DJVUSED_EXE LAUNCHER_EXE SOURCE_DIR SCRATCH_DIR WINE...
+set -euo pipefail
+
+tool=$1
+djvused_exe=$2
+launcher=$3
+source_dir=$4
+scratch=$5
+shift 5
+wine=("$@")
+pages=12
+. "$(dirname "$0")/split_check.sh"
+
+fail() {
+  echo "FAILED: $*" >&2
+  exit 1
+}
+
+# Wine's drive Z: is the Linux root.
+windows_path() {
+  printf 'Z:%s' "$(realpath "$1" | tr / '\\')"
+}
+
+# The README's batch lines that split a document by hand, with CR LF.
+readme_batch_lines() {
+  awk '/^```bat$/ { block = ""; inside = 1; next }
+       /^```$/ && inside { if (block ~ /djvu-split-script\.exe/ && block ~ /-f script\.txt/) printf "%s", block; inside = 0 }
+       inside { block = block $0 "\r\n" }' "$source_dir/README.md"
+}
+
+rm -rf "$scratch"
+mkdir -p "$scratch"
+cd "$scratch"
+bash "$source_dir/examples/make-sample-document.sh" document.djvu "$pages"
+
+# by_hand
+mkdir by_hand
+cp document.djvu by_hand/doc.djvu
+cp "$tool" "$djvused_exe" by_hand/
+readme_batch_lines > by_hand/split.cmd
+[ "$(grep -c . by_hand/split.cmd)" -eq 4 ] || fail "README has no four batch lines: $(cat by_hand/split.cmd)"
+(cd by_hand && "${wine[@]}" cmd /c split.cmd) || fail "README's batch lines ended with status $?"
+check_split document.djvu by_hand/output
+
+# dropped
+programs="dropped/Program Files (x86)/DjVu tools"
+documents="dropped/My documents"
+mkdir -p "$programs" "$documents" "dropped/Somewhere else"
+cp "$tool" "$djvused_exe" "$source_dir/examples/split-document.cmd" "$programs/"
+cp document.djvu "$documents/A book & more.djvu"
+command_line="\"$(windows_path "$programs")\\split-document.cmd\" \"$(windows_path "$documents")\\A book & more.djvu\""
+status=0
+(cd "dropped/Somewhere else" && COMMAND_LINE=$command_line "${wine[@]}" "$launcher" > ../said.txt) || status=$?
+[ "$status" -eq 0 ] || fail "the dropped document's split ended with status $status"
+said="$(windows_path "$documents")\\A book & more.djvu: saved $pages pages in $(windows_path "$documents")\\A book & more-pages\\output"
+[ "$(tr -d '\r' < dropped/said.txt)" = "$said" ] || fail "split-document.cmd said '$(cat dropped/said.txt)', not '$said'"
+check_split document.djvu "$documents/A book & more-pages/output"
+[ -z "$(ls -A "dropped/Somewhere else")" ] || fail "the split left files in the folder it was started from"
+
+# on_path
+mkdir -p "on_path/bin" "on_path/work"
+cp "$tool" "$djvused_exe" on_path/bin/
+cp "$source_dir/examples/split-document.cmd" on_path/
+cp document.djvu on_path/work/
+(cd on_path/work && WINEPATH=$(windows_path ../bin) "${wine[@]}" cmd /c ..\\split-document.cmd document.djvu "the pages") ||
+  fail "split-document.cmd with the programs on PATH ended with status $?"
+check_split document.djvu "on_path/work/the pages/output"
+
+echo "$pages pages split three ways, each rendering as in the source"
