@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 # The Windows tests' Wine and djvused.exe come from scripts/windows-host.sh,
 # which needs debootstrap and bubblewrap for the one and DjVuLibre's build
 # tools for the other.
-ensure_packages cmake make g++ libgtest-dev googletest djvulibre-bin groff-base strace \
+ensure_packages cmake make g++ libgtest-dev googletest djvulibre-bin groff-base strace xz-utils \
   clang libclang-rt-14-dev g++-mingw-w64-i686-posix debootstrap bubblewrap autoconf automake libtool pkg-config
 
 cmake --workflow --preset default
