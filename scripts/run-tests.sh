@@ -2,17 +2,18 @@
 # Builds the tool and runs every test: on Linux once in an optimised build and
 # once under AddressSanitizer and UndefinedBehaviorSanitizer; a minute of
 # fuzzing; then for 32-bit Windows, cross-compiled with MinGW-w64 and run
-# under Wine.
+# under Wine; then the Debian package and the Windows zip, each checked.
 # Warnings are errors.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/ensure-packages.sh
 
 # The Windows tests' Wine and djvused.exe come from scripts/windows-host.sh,
-# which needs debootstrap and bubblewrap for the one and DjVuLibre's build
-# tools for the other.
+# the Debian 12 machine of the package test from scripts/debian-host.sh:
+# they need debootstrap and bubblewrap, and DjVuLibre's build tools.
 ensure_packages cmake make g++ libgtest-dev googletest djvulibre-bin groff-base strace xz-utils \
-  clang libclang-rt-14-dev g++-mingw-w64-i686-posix debootstrap bubblewrap autoconf automake libtool pkg-config
+  clang libclang-rt-14-dev g++-mingw-w64-i686-posix debootstrap bubblewrap autoconf automake libtool pkg-config \
+  dpkg-dev lintian
 
 cmake --workflow --preset default
 cmake --workflow --preset sanitize
@@ -21,3 +22,9 @@ cmake --workflow --preset fuzz
 
 # The 32-bit build that ships, with its whole suite under Wine.
 cmake --workflow --preset windows
+
+# The packages, then the tests of them.
+cmake --workflow --preset deb
+ctest --preset deb
+cmake --workflow --preset win32-zip
+ctest --preset win32-zip

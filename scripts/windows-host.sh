@@ -12,27 +12,15 @@
 # machine's own packages stay as they are. djvused.exe is DjVuLibre, the
 # source of Debian 12's package, cross-compiled with MinGW-w64.
 #
-# Both live in a cache outside any build tree ($DJVU_SPLIT_SCRIPT_CACHE,
-# default ~/.cache/djvu-split-script), so a clean build does not make them
-# again. The first prepare takes about ten minutes and 1.5 GB, and needs root.
+# Both live in the cache of debian-roots.sh, outside any build tree, so a
+# clean build does not make them again. The first prepare takes a few
+# minutes and 1.5 GB, and needs root.
 set -euo pipefail
 
 project=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-cache=${DJVU_SPLIT_SCRIPT_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/djvu-split-script}
+. "$project/scripts/debian-roots.sh"
 wine_root=$cache/wine-root
 djvused_exe=$cache/djvulibre-win32/djvused.exe
-
-fail() {
-  echo "windows-host.sh: $*" >&2
-  exit 1
-}
-
-debian_mirror() {
-  local uri
-  uri=$(sed -n 's/^URIs:[[:space:]]*\([^[:space:]]*\/debian\)$/\1/p' /etc/apt/sources.list.d/debian.sources 2>/dev/null |
-    head -n 1)
-  echo "${uri:-http://deb.debian.org/debian}"
-}
 
 # in_root COMMAND...: runs the command inside the sid root. The project, the
 # cache and /tmp are seen at their own paths, the same in every call, so that
@@ -51,19 +39,7 @@ in_root() {
 }
 
 prepare_wine_root() {
-  [ -d "$wine_root" ] && return 0
-  [ "$(id -u)" -eq 0 ] || fail "making the Wine root needs root (debootstrap)"
-  echo "Making a Debian sid root with Wine in $wine_root (once; a few minutes) ..."
-  local partial=$wine_root.partial
-  rm -rf "$partial"
-  debootstrap --variant=minbase sid "$partial" "$(debian_mirror)" > "$cache/debootstrap.log" 2>&1 ||
-    fail "debootstrap failed; see $cache/debootstrap.log"
-  # The archive may be a frozen snapshot whose Release file has expired.
-  bwrap --bind "$partial" / --proc /proc --dev /dev --tmpfs /tmp env DEBIAN_FRONTEND=noninteractive sh -c '
-    apt-get -o Acquire::Check-Valid-Until=false update -qq &&
-    apt-get install -y -qq --no-install-recommends wine64 wine && apt-get clean' > "$cache/wine-install.log" 2>&1 ||
-    fail "installing Wine in the root failed; see $cache/wine-install.log"
-  mv -T "$partial" "$wine_root"
+  make_root "$wine_root" sid "apt-get install -y -qq --no-install-recommends wine64 wine && apt-get clean"
 }
 
 prepare_djvused() {
@@ -100,7 +76,6 @@ prepare_djvused() {
   rm -rf "$work"
 }
 
-mkdir -p "$cache"
 case ${1:-} in
   prepare)
     exec 9> "$cache/lock"

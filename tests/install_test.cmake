@@ -1,6 +1,7 @@
-# Installs the build into a scratch prefix and checks that exactly the tool
-# and its man page land there, in bin/ and share/man/man1/, unchanged.
-# Called as: cmake -DBUILD_DIR=<build> -DPREFIX=<scratch> -DTOOL=<built tool> -DMAN_PAGE=<source>
+# Installs the build into a scratch prefix and checks that exactly the
+# expected files land there, and the tool among them unchanged and executable.
+# Called as: cmake -DBUILD_DIR=<build> -DPREFIX=<scratch> -DTOOL=<built tool>
+#   -DINSTALLED_TOOL=<its path under the prefix> -DEXPECTED=<paths, separated by |>
 #   -P install_test.cmake
 
 cmake_minimum_required(VERSION 3.25)
@@ -12,26 +13,20 @@ if(NOT status EQUAL 0)
   message(FATAL_ERROR "cmake --install ended with ${status}")
 endif()
 
-get_filename_component(tool_name "${TOOL}" NAME)
-set(expected "bin/${tool_name};share/man/man1/djvu-split-script.1")
+string(REPLACE "|" ";" expected "${EXPECTED}")
+list(SORT expected)
 file(GLOB_RECURSE installed RELATIVE "${PREFIX}" "${PREFIX}/*")
 list(SORT installed)
 if(NOT installed STREQUAL expected)
   message(FATAL_ERROR "installed '${installed}', not '${expected}'")
 endif()
 
-foreach(pair "${TOOL}|bin/${tool_name}" "${MAN_PAGE}|share/man/man1/djvu-split-script.1")
-  string(REPLACE "|" ";" pair "${pair}")
-  list(GET pair 0 original)
-  list(GET pair 1 copy)
-  file(SHA256 "${original}" original_hash)
-  file(SHA256 "${PREFIX}/${copy}" copy_hash)
-  if(NOT original_hash STREQUAL copy_hash)
-    message(FATAL_ERROR "${copy} differs from ${original}")
-  endif()
-endforeach()
-
-execute_process(COMMAND test -x "${PREFIX}/bin/${tool_name}" RESULT_VARIABLE not_executable)
+file(SHA256 "${TOOL}" original_hash)
+file(SHA256 "${PREFIX}/${INSTALLED_TOOL}" copy_hash)
+if(NOT original_hash STREQUAL copy_hash)
+  message(FATAL_ERROR "${INSTALLED_TOOL} differs from ${TOOL}")
+endif()
+execute_process(COMMAND test -x "${PREFIX}/${INSTALLED_TOOL}" RESULT_VARIABLE not_executable)
 if(NOT not_executable EQUAL 0)
-  message(FATAL_ERROR "bin/${tool_name} is not executable")
+  message(FATAL_ERROR "${INSTALLED_TOOL} is not executable")
 endif()

@@ -48,4 +48,4 @@ function(check_run directory)
 endfunction()
 
 check_run("${WORK_DIR}/no-arguments")
-check_run("${WORK_DIR}/arguments" --help -e n doc.djvu "two words" 99)
+check_run("${WORK_DIR}/arguments" --help --version -e n doc.djvu "two words" 99)

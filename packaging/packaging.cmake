@@ -1,0 +1,98 @@
+# What an installation holds, and the package cpack makes of it: on Linux a
+# Debian package, on Windows a zip to unpack beside djvused.exe. The version
+# is the project's, everywhere. package_file names the package cpack makes.
+
+set(generated ${PROJECT_BINARY_DIR}/packaging)
+file(MAKE_DIRECTORY ${generated})
+set(license_file ${PROJECT_SOURCE_DIR}/LICENSE)
+
+# Generated files are remade whenever their sources change.
+function(generated_from)
+  set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ARGN})
+endfunction()
+
+if(WIN32)
+  # Notepad and cmd.exe want CR LF line ends.
+  function(copy_with_crlf source destination)
+    generated_from(${source})
+    file(READ ${source} text)
+    string(REPLACE "\r\n" "\n" text "${text}")
+    string(REPLACE "\n" "\r\n" text "${text}")
+    file(WRITE ${generated}/${destination} "${text}")
+  endfunction()
+  copy_with_crlf(${PROJECT_SOURCE_DIR}/README.md README.txt)
+  copy_with_crlf(${license_file} LICENSE.txt)
+  copy_with_crlf(${PROJECT_SOURCE_DIR}/examples/split-document.cmd split-document.cmd)
+
+  install(TARGETS djvu-split-script RUNTIME DESTINATION .)
+  install(FILES ${generated}/split-document.cmd ${generated}/README.txt ${generated}/LICENSE.txt DESTINATION .)
+
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-win32)
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+  set(package_file ${PROJECT_BINARY_DIR}/${CPACK_PACKAGE_FILE_NAME}.zip)
+else()
+  include(GNUInstallDirs)
+  set(changelog ${PROJECT_SOURCE_DIR}/packaging/changelog)
+  generated_from(${license_file} ${changelog})
+
+  # Debian wants man pages and the changelog compressed, reproducibly.
+  function(compress source)
+    generated_from(${source})
+    get_filename_component(name ${source} NAME)
+    execute_process(COMMAND gzip -9 -n -c ${source} OUTPUT_FILE ${generated}/${name}.gz COMMAND_ERROR_IS_FATAL ANY)
+  endfunction()
+  compress(${PROJECT_SOURCE_DIR}/djvu-split-script.1)
+  compress(${PROJECT_SOURCE_DIR}/djvu-split-document.1)
+  compress(${changelog})
+
+  file(STRINGS ${changelog} changelog_top LIMIT_COUNT 1)
+  if(NOT changelog_top MATCHES "^${PROJECT_NAME} \\(${PROJECT_VERSION}\\) ")
+    message(FATAL_ERROR "packaging/changelog must begin with version ${PROJECT_VERSION}: ${changelog_top}")
+  endif()
+
+  # The licence in Debian's machine-readable copyright format: its text
+  # indented, a paragraph break written as ".".
+  file(READ ${license_file} license)
+  string(REGEX REPLACE "^MIT License\n\nCopyright [^\n]*\n\n" "" license "${license}")
+  string(STRIP "${license}" license)
+  string(REPLACE "\n\n" "\n.\n" license "${license}")
+  string(REPLACE "\n" "\n " license "${license}")
+  file(WRITE ${generated}/copyright
+       "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
+       "Upstream-Name: ${PROJECT_NAME}\n\nFiles: *\nCopyright: 2026 the djvu-split-script authors\n"
+       "License: Expat\n ${license}\n")
+
+  install(TARGETS djvu-split-script RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(PROGRAMS examples/split-document.sh DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME djvu-split-document)
+  install(FILES ${generated}/djvu-split-script.1.gz ${generated}/djvu-split-document.1.gz
+          DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${generated}/copyright ${generated}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+  set(CPACK_GENERATOR DEB)
+  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE architecture OUTPUT_STRIP_TRAILING_WHITESPACE
+                  ERROR_QUIET)
+  set(package_file ${PROJECT_BINARY_DIR}/${PROJECT_NAME}_${PROJECT_VERSION}_${architecture}.deb)
+  set(CPACK_PACKAGE_CONTACT "the djvu-split-script authors <djvu-split-script@example.org>")
+  set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
+  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # djvu-split-document runs djvused.
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS djvulibre-bin)
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+  # The synopsis is the project's description; this is the rest.
+  set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+      "djvu-split-script reads a page count from n.txt in the current directory,
+deletes that file, and writes script.txt: for every page a select line and a
+save line in the script language of djvused, the DjVu editor of DjVuLibre.
+Run over a document, the script saves each page as a document of its own:
+output/0001.djvu, output/0002.djvu, and so on.
+
+djvu-split-document does the whole job for one document with djvused.")
+endif()
+
+set(CPACK_PACKAGE_VENDOR "the djvu-split-script authors")
+set(CPACK_RESOURCE_FILE_LICENSE ${license_file})
+include(CPack)

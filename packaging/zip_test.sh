@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Checks the zip for Windows.
+# Usage: zip_test.sh CASE ZIP TOOL_EXE SOURCE_DIR SCRATCH_DIR WINE..., where CASE is one of
+#   holds_exactly_four_files_with_crlf_text
+#                        the program, byte for byte the build's, and
+#                        split-document.cmd, README.txt and LICENSE.txt with
+#                        CR LF line ends, at the top, and nothing else
+#   splits_a_document_under_wine
+#                        unpacked beside djvused.exe, its split-document.cmd
+#                        splits a twelve-page document under Wine's cmd.exe
+set -euo pipefail
+
+case_name=$1
+zip=$2
+tool=$3
+source_dir=$4
+scratch=$5
+shift 5
+wine=("$@")
+
+fail() {
+  echo "FAILED ($case_name): $*" >&2
+  exit 1
+}
+
+[ -f "$zip" ] || fail "no package $zip; make it first: cmake --workflow --preset win32-zip"
+rm -rf "$scratch"
+mkdir -p "$scratch/unpacked"
+# CMake unpacks zips itself, so no unzip is needed.
+(cd "$scratch/unpacked" && cmake -E tar xf "$zip")
+unpacked=$scratch/unpacked
+
+case $case_name in
+  holds_exactly_four_files_with_crlf_text)
+    listed=$(cd "$unpacked" && find . -mindepth 1 | sort)
+    expected=$(printf './%s\n' LICENSE.txt README.txt djvu-split-script.exe split-document.cmd)
+    [ "$listed" = "$expected" ] || fail "the zip holds: $(echo $listed)"
+    cmp "$tool" "$unpacked/djvu-split-script.exe" || fail "the zipped program is not the build's"
+    for text in LICENSE.txt README.txt split-document.cmd; do
+      # Every line feed follows a carriage return, and the text is the source's.
+      [ "$(tr -cd '\n' < "$unpacked/$text" | wc -c)" -eq "$(grep -c $'\r$' "$unpacked/$text")" ] ||
+        fail "$text has line ends without CR"
+      [ "$(tr -cd '\n' < "$unpacked/$text" | wc -c)" -gt 0 ] || fail "$text is empty"
+    done
+    cmp <(tr -d '\r' < "$unpacked/LICENSE.txt") "$source_dir/LICENSE" || fail "LICENSE.txt is not LICENSE"
+    cmp <(tr -d '\r' < "$unpacked/README.txt") "$source_dir/README.md" || fail "README.txt is not README.md"
+    cmp <(tr -d '\r' < "$unpacked/split-document.cmd") <(tr -d '\r' < "$source_dir/examples/split-document.cmd") ||
+      fail "split-document.cmd is not examples/split-document.cmd"
+    echo "the zip holds: $(cd "$unpacked" && ls -l | tail -n +2 | awk '{ print $NF, $5 " bytes" }' | paste -sd, -)"
+    ;;
+  splits_a_document_under_wine)
+    bash "$source_dir/scripts/windows-host.sh" prepare
+    cp "$(bash "$source_dir/scripts/windows-host.sh" djvused)" "$unpacked/"
+    bash "$source_dir/examples/make-sample-document.sh" "$scratch/document.djvu" 12
+    (cd "$scratch" && "${wine[@]}" cmd /c unpacked\\split-document.cmd document.djvu) ||
+      fail "split-document.cmd ended with status $?"
+    . "$source_dir/tests/split_check.sh"
+    check_split "$scratch/document.djvu" "$scratch/document-pages/output"
+    ;;
+  *)
+    fail "no such case"
+    ;;
+esac
