@@ -46,10 +46,17 @@ else()
   compress(${PROJECT_SOURCE_DIR}/djvu-split-document.1)
   compress(${changelog})
 
+  # They name the version too, which must be the project's.
   file(STRINGS ${changelog} changelog_top LIMIT_COUNT 1)
   if(NOT changelog_top MATCHES "^${PROJECT_NAME} \\(${PROJECT_VERSION}\\) ")
     message(FATAL_ERROR "packaging/changelog must begin with version ${PROJECT_VERSION}: ${changelog_top}")
   endif()
+  foreach(page djvu-split-script.1 djvu-split-document.1)
+    file(STRINGS ${PROJECT_SOURCE_DIR}/${page} title REGEX "^\\.TH ")
+    if(NOT title MATCHES " \"${PROJECT_NAME} ${PROJECT_VERSION}\" ")
+      message(FATAL_ERROR "${page} must name version ${PROJECT_VERSION} in its .TH line: ${title}")
+    endif()
+  endforeach()
 
   # The licence in Debian's machine-readable copyright format: its text
   # indented, a paragraph break written as ".".
