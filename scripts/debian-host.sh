@@ -30,7 +30,7 @@ case ${1:-} in
     cp -a "$debian_root/." "$copy"
     status=0
     env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root DEBIAN_FRONTEND=noninteractive \
-      bwrap --bind "$copy" / --proc /proc --dev /dev --tmpfs /tmp --bind "$directory" /work --chdir /work "$@" ||
+      bwrap --bind "$copy" / --proc /proc --dev /dev --perms 1777 --tmpfs /tmp --bind "$directory" /work --chdir /work "$@" ||
       status=$?
     exit "$status"
     ;;

@@ -34,7 +34,7 @@ make_root() {
     fail "debootstrap failed; see $log"
   # The archive may be a frozen snapshot whose Release file has expired.
   echo 'Acquire::Check-Valid-Until "false";' > "$partial/etc/apt/apt.conf.d/50snapshot"
-  bwrap --bind "$partial" / --proc /proc --dev /dev --tmpfs /tmp env DEBIAN_FRONTEND=noninteractive \
-    sh -c "apt-get update -qq && $setup" >> "$log" 2>&1 || fail "setting up $root failed; see $log"
+  bwrap --bind "$partial" / --proc /proc --dev /dev --perms 1777 --tmpfs /tmp env DEBIAN_FRONTEND=noninteractive \
+    sh -c "apt-get update -qq --error-on=any && $setup" >> "$log" 2>&1 || fail "setting up $root failed; see $log"
   mv -T "$partial" "$root"
 }
