@@ -34,7 +34,7 @@ faults=0
 failures=0
 
 fail() {
-  echo "FAILED (inject=$spec): $*" >&2
+  echo "FAILED (inject=$injection): $*" >&2
   failures=$((failures + 1))
 }
 
@@ -56,11 +56,11 @@ script_is() {
     fail "script.txt ($(wc -c < "$work/script.txt") bytes) is not the expected $(wc -c < "$scratch/expected.txt") bytes: $difference"
 }
 
-# run_tool SPEC: runs the tool in a fresh folder holding n.txt and the stale
-# script, with strace injecting SPEC (or nothing, if empty). Leaves the
+# run_tool INJECTION: runs the tool in a fresh folder holding n.txt and the stale
+# script, with strace injecting INJECTION (or nothing, if empty). Leaves the
 # folder in $work and strace's log in $log.
 run_tool() {
-  spec=$1
+  injection=$1
   work=$scratch/work
   log=$scratch/strace.log
   rm -rf "$work"
@@ -68,7 +68,7 @@ run_tool() {
   printf '%s' "$count" > "$work/n.txt"
   printf '%s' "$stale" > "$work/script.txt"
   local inject=() status=0
-  [ -z "$spec" ] || inject=(-e "inject=$spec")
+  [ -z "$injection" ] || inject=(-e "inject=$injection")
   # LeakSanitizer cannot work under ptrace; the other tests check for leaks.
   # strace speaks on its own stderr, so the tool's is redirected apart.
   (cd "$work" && ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 \
@@ -81,7 +81,7 @@ run_tool() {
   [ "$status" -eq 0 ] || fail "exit status $status"
   [ ! -s "$scratch/stdout.txt" ] && [ ! -s "$scratch/stderr.txt" ] ||
     fail "printed: $(cat "$scratch/stdout.txt" "$scratch/stderr.txt")"
-  [ -z "$spec" ] || [ "$injected" -gt 0 ] || fail "strace injected nothing"
+  [ -z "$injection" ] || [ "$injected" -gt 0 ] || fail "strace injected nothing"
   # n.txt goes exactly when its unlink succeeds.
   if grep -q '^unlink("n.txt") *= 0$' "$log"; then
     [ ! -e "$work/n.txt" ] || fail "n.txt is still there after its unlink"
