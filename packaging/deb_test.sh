@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks the Debian package as Debian's own tools see it.
-# Usage: deb_test.sh CASE DEB TOOL SOURCE_DIR SCRATCH_DIR, where CASE is one of
+# Usage: deb_test.sh CASE DEB VERSION TOOL SOURCE_DIR SCRATCH_DIR, where CASE is one of
 #   passes_lintian       lintian reports no error and no warning
 #   holds_exactly_its_files
 #                        exactly the listed files, owned by root, modes 0755
@@ -14,9 +14,10 @@ set -euo pipefail
 
 case_name=$1
 deb=$2
-tool=$3
-source_dir=$4
-scratch=$5
+version=$3
+tool=$4
+source_dir=$5
+scratch=$6
 
 fail() {
   echo "FAILED ($case_name): $*" >&2
@@ -26,7 +27,6 @@ fail() {
 [ -f "$deb" ] || fail "no package $deb; make it first: cmake --workflow --preset deb"
 rm -rf "$scratch"
 mkdir -p "$scratch"
-version=$(sed -n 's/^project(djvu-split-script VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
 
 case $case_name in
   passes_lintian)

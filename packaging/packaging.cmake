@@ -42,8 +42,6 @@ else()
     get_filename_component(name ${source} NAME)
     execute_process(COMMAND gzip -9 -n -c ${source} OUTPUT_FILE ${generated}/${name}.gz COMMAND_ERROR_IS_FATAL ANY)
   endfunction()
-  compress(${PROJECT_SOURCE_DIR}/djvu-split-script.1)
-  compress(${PROJECT_SOURCE_DIR}/djvu-split-document.1)
   compress(${changelog})
 
   # They name the version too, which must be the project's.
@@ -51,11 +49,14 @@ else()
   if(NOT changelog_top MATCHES "^${PROJECT_NAME} \\(${PROJECT_VERSION}\\) ")
     message(FATAL_ERROR "packaging/changelog must begin with version ${PROJECT_VERSION}: ${changelog_top}")
   endif()
+  set(man_pages "")
   foreach(page djvu-split-script.1 djvu-split-document.1)
     file(STRINGS ${PROJECT_SOURCE_DIR}/${page} title REGEX "^\\.TH ")
     if(NOT title MATCHES " \"${PROJECT_NAME} ${PROJECT_VERSION}\" ")
       message(FATAL_ERROR "${page} must name version ${PROJECT_VERSION} in its .TH line: ${title}")
     endif()
+    compress(${PROJECT_SOURCE_DIR}/${page})
+    list(APPEND man_pages ${generated}/${page}.gz)
   endforeach()
 
   # The licence in Debian's machine-readable copyright format: its text
@@ -72,8 +73,7 @@ else()
 
   install(TARGETS djvu-split-script RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(PROGRAMS examples/split-document.sh DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME djvu-split-document)
-  install(FILES ${generated}/djvu-split-script.1.gz ${generated}/djvu-split-document.1.gz
-          DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES ${generated}/copyright ${generated}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
   set(CPACK_GENERATOR DEB)

@@ -37,10 +37,10 @@ case $case_name in
     [ "$listed" = "$expected" ] || fail "the zip holds: $(echo $listed)"
     cmp "$tool" "$unpacked/djvu-split-script.exe" || fail "the zipped program is not the build's"
     for text in LICENSE.txt README.txt split-document.cmd; do
-      # Every line feed follows a carriage return, and the text is the source's.
-      [ "$(tr -cd '\n' < "$unpacked/$text" | wc -c)" -eq "$(grep -c $'\r$' "$unpacked/$text")" ] ||
-        fail "$text has line ends without CR"
-      [ "$(tr -cd '\n' < "$unpacked/$text" | wc -c)" -gt 0 ] || fail "$text is empty"
+      # Every line feed follows a carriage return.
+      line_feeds=$(tr -cd '\n' < "$unpacked/$text" | wc -c)
+      [ "$line_feeds" -gt 0 ] || fail "$text is empty"
+      [ "$line_feeds" -eq "$(grep -c $'\r$' "$unpacked/$text")" ] || fail "$text has line ends without CR"
     done
     cmp <(tr -d '\r' < "$unpacked/LICENSE.txt") "$source_dir/LICENSE" || fail "LICENSE.txt is not LICENSE"
     cmp <(tr -d '\r' < "$unpacked/README.txt") "$source_dir/README.md" || fail "README.txt is not README.md"

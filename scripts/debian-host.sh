@@ -28,11 +28,9 @@ case ${1:-} in
     copy=$(mktemp -d "$cache/debian12-copy.XXXXXX")
     trap 'rm -rf "$copy"' EXIT
     cp -a "$debian_root/." "$copy"
-    status=0
+    # Not exec: the trap removes the copy once the command has ended.
     env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root DEBIAN_FRONTEND=noninteractive \
-      bwrap --bind "$copy" / --proc /proc --dev /dev --perms 1777 --tmpfs /tmp --bind "$directory" /work --chdir /work "$@" ||
-      status=$?
-    exit "$status"
+      bwrap --bind "$copy" / --proc /proc --dev /dev --perms 1777 --tmpfs /tmp --bind "$directory" /work --chdir /work "$@"
     ;;
   *)
     fail "usage: debian-host.sh prepare | run DIR COMMAND..."
