@@ -5,11 +5,18 @@
 set(generated ${PROJECT_BINARY_DIR}/packaging)
 file(MAKE_DIRECTORY ${generated})
 set(license_file ${PROJECT_SOURCE_DIR}/LICENSE)
+set(changelog ${PROJECT_SOURCE_DIR}/packaging/changelog)
 
 # Generated files are remade whenever their sources change.
 function(generated_from)
   set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ARGN})
 endfunction()
+
+# The same source gives the same packages, byte for byte: whatever the
+# folder, the user, the umask, the locale, the time zone or the clock.
+include(${CMAKE_CURRENT_LIST_DIR}/source_date.cmake)
+generated_from(${changelog})
+source_date_epoch(${changelog} source_date)
 
 if(WIN32)
   # Notepad and cmd.exe want CR LF line ends.
@@ -27,14 +34,16 @@ if(WIN32)
   install(TARGETS djvu-split-script RUNTIME DESTINATION .)
   install(FILES ${generated}/split-document.cmd ${generated}/README.txt ${generated}/LICENSE.txt DESTINATION .)
 
-  set(CPACK_GENERATOR ZIP)
+  # CPack's own zip writer records the builder's user and group ids, and
+  # local times; Info-ZIP, told to leave out such attributes, records none.
+  set(CPACK_GENERATOR External)
+  set(CPACK_EXTERNAL_ENABLE_STAGING ON)
+  set(CPACK_EXTERNAL_PACKAGE_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/make_zip.cmake)
   set(CPACK_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-win32)
-  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
   set(package_file ${PROJECT_BINARY_DIR}/${CPACK_PACKAGE_FILE_NAME}.zip)
 else()
   include(GNUInstallDirs)
-  set(changelog ${PROJECT_SOURCE_DIR}/packaging/changelog)
-  generated_from(${license_file} ${changelog})
+  generated_from(${license_file})
 
   # Debian wants man pages and the changelog compressed, reproducibly.
   function(compress source)
@@ -98,7 +107,17 @@ Run over a document, the script saves each page as a document of its own:
 output/0001.djvu, output/0002.djvu, and so on.
 
 djvu-split-document does the whole job for one document with djvused.")
+  # The .deb's own members get their modes from the umask.
+  set(deb_fixups ${CMAKE_CURRENT_LIST_DIR}/deb_member_modes.cmake)
 endif()
+
+# Run by cpack: the source's time for every file time of the package, unless
+# the packager gave one; fixed directory modes; then the fix-ups of the
+# package and SHA256SUMS beside it.
+configure_file(${CMAKE_CURRENT_LIST_DIR}/cpack_options.cmake.in ${generated}/cpack_options.cmake @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE ${generated}/cpack_options.cmake)
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/directory_modes.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${deb_fixups} ${CMAKE_CURRENT_LIST_DIR}/write_sha256sums.cmake)
 
 set(CPACK_PACKAGE_VENDOR "the djvu-split-script authors")
 set(CPACK_RESOURCE_FILE_LICENSE ${license_file})

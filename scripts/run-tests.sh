@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 # they need debootstrap and bubblewrap, and DjVuLibre's build tools.
 ensure_packages cmake make g++ libgtest-dev googletest djvulibre-bin groff-base strace xz-utils \
   clang libclang-rt-14-dev g++-mingw-w64-i686-posix debootstrap bubblewrap autoconf automake libtool pkg-config \
-  dpkg-dev lintian
+  dpkg-dev lintian zip faketime diffoscope-minimal
 
 cmake --workflow --preset default
 cmake --workflow --preset sanitize
@@ -23,7 +23,8 @@ cmake --workflow --preset fuzz
 # The 32-bit build that ships, with its whole suite under Wine.
 cmake --workflow --preset windows
 
-# The packages, then the tests of them.
+# The packages, then the tests of them; built twice more, in copies of the
+# source, they must come out the same to the byte.
 cmake --workflow --preset deb
 ctest --preset deb
 cmake --workflow --preset win32-zip

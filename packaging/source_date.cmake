@@ -1,0 +1,52 @@
+# source_date_epoch(CHANGELOG VARIABLE): sets VARIABLE to the time the
+# packages carry, in seconds since 1970: SOURCE_DATE_EPOCH where a packager
+# set it, else the date of CHANGELOG's top entry, as Debian's own tools take
+# it. Either way the same source gives the same time, whenever it is built.
+function(source_date_epoch changelog variable)
+  if(DEFINED ENV{SOURCE_DATE_EPOCH})
+    if(NOT "$ENV{SOURCE_DATE_EPOCH}" MATCHES "^[0-9]+$")
+      message(FATAL_ERROR "SOURCE_DATE_EPOCH must be a number of seconds: $ENV{SOURCE_DATE_EPOCH}")
+    endif()
+    set(${variable} $ENV{SOURCE_DATE_EPOCH} PARENT_SCOPE)
+    return()
+  endif()
+  # The trailer line: " -- NAME <ADDRESS>  Sat, 12 Dec 2026 12:00:00 +0000"
+  file(STRINGS ${changelog} trailer REGEX "^ -- " LIMIT_COUNT 1)
+  set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+  if(NOT trailer MATCHES
+     ", ([0-9]+) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) ([0-9][0-9]):([0-9][0-9]):([0-9][0-9]) ([+-])([0-9][0-9])([0-9][0-9])$")
+    message(FATAL_ERROR "${changelog}: no date in the form 'Sat, 12 Dec 2026 12:00:00 +0000' ends its first trailer line")
+  endif()
+  set(day ${CMAKE_MATCH_1})
+  list(FIND months ${CMAKE_MATCH_2} month)
+  if(month LESS 0)
+    message(FATAL_ERROR "${changelog}: no such month: ${CMAKE_MATCH_2}")
+  endif()
+  math(EXPR month "${month} + 1")
+  set(year ${CMAKE_MATCH_3})
+  set(hour ${CMAKE_MATCH_4})
+  set(minute ${CMAKE_MATCH_5})
+  set(second ${CMAKE_MATCH_6})
+  set(sign ${CMAKE_MATCH_7})
+  set(offset_hours ${CMAKE_MATCH_8})
+  set(offset_minutes ${CMAKE_MATCH_9})
+  foreach(name day year hour minute second offset_hours offset_minutes)
+    string(REGEX REPLACE "^0+([0-9])" "\\1" ${name} "${${name}}")
+  endforeach()
+  # Days since 1970-01-01 in the proleptic Gregorian calendar, counted in
+  # years that begin on 1 March, so that a leap day ends its year.
+  if(month LESS_EQUAL 2)
+    math(EXPR year "${year} - 1")
+    math(EXPR month_from_march "${month} + 9")
+  else()
+    math(EXPR month_from_march "${month} - 3")
+  endif()
+  math(EXPR era "${year} / 400")
+  math(EXPR year_of_era "${year} - ${era} * 400")
+  math(EXPR day_of_year "(153 * ${month_from_march} + 2) / 5 + ${day} - 1")
+  math(EXPR day_of_era "${year_of_era} * 365 + ${year_of_era} / 4 - ${year_of_era} / 100 + ${day_of_year}")
+  math(EXPR days "${era} * 146097 + ${day_of_era} - 719468")
+  math(EXPR seconds "${days} * 86400 + ${hour} * 3600 + ${minute} * 60 + ${second}
+                     - (${sign}1) * (${offset_hours} * 3600 + ${offset_minutes} * 60)")
+  set(${variable} ${seconds} PARENT_SCOPE)
+endfunction()
