@@ -18,15 +18,10 @@ version=$3
 tool=$4
 source_dir=$5
 scratch=$6
-
-fail() {
-  echo "FAILED ($case_name): $*" >&2
-  exit 1
-}
+. "$source_dir/tests/shell_test_lib.sh"
 
 [ -f "$deb" ] || fail "no package $deb; make it first: cmake --workflow --preset deb"
-rm -rf "$scratch"
-mkdir -p "$scratch"
+fresh_scratch "$scratch"
 
 case $case_name in
   passes_lintian)
@@ -54,10 +49,10 @@ drwxr-xr-x root/root ./usr/share/man/man1/
 $listed"
     dpkg-deb --extract "$deb" "$scratch/root"
     cmp "$tool" "$scratch/root/usr/bin/djvu-split-script" || fail "the packaged tool is not the build's"
-    cmp "$source_dir/examples/split-document.sh" "$scratch/root/usr/bin/djvu-split-document" ||
-      fail "djvu-split-document is not examples/split-document.sh"
+    cmp "$source_dir/wrappers/split-document.sh" "$scratch/root/usr/bin/djvu-split-document" ||
+      fail "djvu-split-document is not wrappers/split-document.sh"
     for page in djvu-split-script djvu-split-document; do
-      gzip -dc "$scratch/root/usr/share/man/man1/$page.1.gz" | cmp - "$source_dir/$page.1" ||
+      gzip -dc "$scratch/root/usr/share/man/man1/$page.1.gz" | cmp - "$source_dir/man/$page.1" ||
         fail "the man page $page.1.gz is not $page.1"
     done
     grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
@@ -74,7 +69,7 @@ $listed"
   installs_on_debian_12_and_splits_a_document)
     bash "$source_dir/scripts/debian-host.sh" prepare
     command -v cjb2 > /dev/null || fail "DjVuLibre (cjb2, djvm, ddjvu) not found to make and check the document"
-    bash "$source_dir/examples/make-sample-document.sh" "$scratch/document.djvu" 12
+    bash "$source_dir/tests/make-sample-document.sh" "$scratch/document.djvu" 12
     cp "$deb" "$scratch/"
     # The split runs on the Debian 12 root alone; the pages are checked here.
     bash "$source_dir/scripts/debian-host.sh" run "$scratch" sh -ec "
@@ -83,7 +78,6 @@ $listed"
       command -v djvu-split-document > where.txt
       djvu-split-document /work/document.djvu"
     [ "$(cat "$scratch/where.txt")" = /usr/bin/djvu-split-document ] || fail "djvu-split-document is not in /usr/bin"
-    . "$source_dir/tests/split_check.sh"
     check_split "$scratch/document.djvu" "$scratch/document-pages/output"
     echo "installed with apt-get on Debian 12; djvu-split-document split 12 pages"
     ;;

@@ -17,16 +17,11 @@ set -euo pipefail
 
 source_dir=$1
 scratch=$2
+. "$source_dir/tests/shell_test_lib.sh"
 artefacts=(deb/djvu-split-script deb/SHA256SUMS win32-zip/djvu-split-script.exe win32-zip/SHA256SUMS)
 
-fail() {
-  echo "FAILED: $*" >&2
-  exit 1
-}
-
 command -v faketime > /dev/null || fail "faketime not found: install it (Debian: apt-get install faketime)"
-rm -rf "$scratch"
-mkdir -p "$scratch"
+fresh_scratch "$scratch"
 scratch=$(realpath "$scratch")
 
 # copy_source DIR: the files git knows of (tracked, or new and not ignored),

@@ -17,15 +17,11 @@ source_dir=$4
 scratch=$5
 shift 5
 wine=("$@")
-
-fail() {
-  echo "FAILED ($case_name): $*" >&2
-  exit 1
-}
+. "$source_dir/tests/shell_test_lib.sh"
 
 [ -f "$zip" ] || fail "no package $zip; make it first: cmake --workflow --preset win32-zip"
-rm -rf "$scratch"
-mkdir -p "$scratch/unpacked"
+fresh_scratch "$scratch"
+mkdir "$scratch/unpacked"
 # CMake unpacks zips itself, so no unzip is needed.
 (cd "$scratch/unpacked" && cmake -E tar xf "$zip")
 unpacked=$scratch/unpacked
@@ -44,17 +40,16 @@ case $case_name in
     done
     cmp <(tr -d '\r' < "$unpacked/LICENSE.txt") "$source_dir/LICENSE" || fail "LICENSE.txt is not LICENSE"
     cmp <(tr -d '\r' < "$unpacked/README.txt") "$source_dir/README.md" || fail "README.txt is not README.md"
-    cmp <(tr -d '\r' < "$unpacked/split-document.cmd") <(tr -d '\r' < "$source_dir/examples/split-document.cmd") ||
-      fail "split-document.cmd is not examples/split-document.cmd"
+    cmp <(tr -d '\r' < "$unpacked/split-document.cmd") <(tr -d '\r' < "$source_dir/wrappers/split-document.cmd") ||
+      fail "split-document.cmd is not wrappers/split-document.cmd"
     echo "the zip holds: $(cd "$unpacked" && ls -l | tail -n +2 | awk '{ print $NF, $5 " bytes" }' | paste -sd, -)"
     ;;
   splits_a_document_under_wine)
     bash "$source_dir/scripts/windows-host.sh" prepare
     cp "$(bash "$source_dir/scripts/windows-host.sh" djvused)" "$unpacked/"
-    bash "$source_dir/examples/make-sample-document.sh" "$scratch/document.djvu" 12
+    bash "$source_dir/tests/make-sample-document.sh" "$scratch/document.djvu" 12
     (cd "$scratch" && "${wine[@]}" cmd /c unpacked\\split-document.cmd document.djvu) ||
       fail "split-document.cmd ended with status $?"
-    . "$source_dir/tests/split_check.sh"
     check_split "$scratch/document.djvu" "$scratch/document-pages/output"
     ;;
   *)

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the tool and runs every test: on Linux once in an optimised build and
-# once under AddressSanitizer and UndefinedBehaviorSanitizer; a minute of
-# fuzzing; then for 32-bit Windows, cross-compiled with MinGW-w64 and run
-# under Wine; then the Debian package and the Windows zip, each checked.
-# Warnings are errors.
+# once under AddressSanitizer and UndefinedBehaviorSanitizer; with Clang,
+# libc++ and lld, and with GCC under a packager's flags; a minute of fuzzing;
+# then for 32-bit Windows, cross-compiled with MinGW-w64 and run under Wine;
+# then the Debian package and the Windows zip, each checked and each built
+# twice more to show that the bytes come out the same. Warnings are errors.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/ensure-packages.sh
@@ -12,15 +13,33 @@ cd "$(dirname "$0")/.."
 # the Debian 12 machine of the package test from scripts/debian-host.sh:
 # they need debootstrap and bubblewrap, and DjVuLibre's build tools.
 ensure_packages cmake make g++ libgtest-dev googletest djvulibre-bin groff-base strace xz-utils \
-  clang libclang-rt-14-dev g++-mingw-w64-i686-posix debootstrap bubblewrap autoconf automake libtool pkg-config \
+  clang libclang-rt-dev libc++-dev libc++abi-dev lld g++-mingw-w64-i686-posix \
+  debootstrap bubblewrap autoconf automake libtool pkg-config \
   dpkg-dev lintian zip faketime diffoscope-minimal
+
+# As many build and test jobs as the machine has cores.
+export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$(nproc)}
 
 cmake --workflow --preset default
 cmake --workflow --preset sanitize
+
+# Other toolchains, and the flags a Debian packager passes, with level 3
+# fortification in place of Debian's level 2, as Fedora's and Arch's flags
+# give it (-Wp,-D_FORTIFY_SOURCE=3).
+cmake --workflow --preset clang-libcxx
+(
+  export DEB_BUILD_MAINT_OPTIONS=hardening=+all,-fortify
+  CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS) -Wp,-D_FORTIFY_SOURCE=3" \
+    LDFLAGS=$(dpkg-buildflags --get LDFLAGS) cmake --workflow --preset packager-flags
+)
+
 # The page-count reader under libFuzzer for 60 seconds.
 cmake --workflow --preset fuzz
 
-# The 32-bit build that ships, with its whole suite under Wine.
+# The 32-bit build that ships, with its whole suite under Wine; the Wine and
+# djvused.exe it runs with are made once, into a cache.
+bash scripts/windows-host.sh prepare
 cmake --workflow --preset windows
 
 # The packages, then the tests of them; built twice more, in copies of the

@@ -6,10 +6,11 @@
 #   windows-host.sh wine ARG...  run Wine (set WINEPREFIX first)
 #   windows-host.sh djvused      print the path of djvused.exe
 #
-# Wine 10 of Debian sid runs PE32 code in WoW64 mode, inside a 64-bit Linux
-# process, so the kernel need not start 32-bit Linux programs (many cannot).
-# It lives in a minimal sid root of its own, entered with bubblewrap; the
-# machine's own packages stay as they are. djvused.exe is DjVuLibre, the
+# Wine 10.0 of Debian sid runs PE32 code in WoW64 mode, inside a 64-bit
+# Linux process, so the kernel need not start 32-bit Linux programs (many
+# cannot). It lives in a minimal sid root of its own, entered with
+# bubblewrap; the machine's own packages stay as they are. Sid moves on: a
+# root that would hold another Wine than the tests expect is refused. djvused.exe is DjVuLibre, the
 # source of Debian 12's package, cross-compiled with MinGW-w64.
 #
 # Both live in the cache of debian-roots.sh, outside any build tree, so a
@@ -21,6 +22,8 @@ project=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 . "$project/scripts/debian-roots.sh"
 wine_root=$cache/wine-root
 djvused_exe=$cache/djvulibre-win32/djvused.exe
+# The Wine the Windows tests are known to pass under.
+expected_wine=10.0
 
 # in_root COMMAND...: runs the command inside the sid root. The project, the
 # cache and /tmp are seen at their own paths, the same in every call, so that
@@ -40,6 +43,17 @@ in_root() {
 
 prepare_wine_root() {
   make_root "$wine_root" sid "apt-get install -y -qq --no-install-recommends wine64 wine && apt-get clean"
+  local version
+  version=$(dpkg-query --admindir="$wine_root/var/lib/dpkg" --show --showformat '${Version}' wine) ||
+    fail "no Wine package in $wine_root"
+  case $version in
+    "$expected_wine"~* | "$expected_wine"-*) ;;
+    *)
+      rm -rf "$wine_root"
+      fail "Debian sid now gives Wine $version, but the Windows tests expect Wine $expected_wine." \
+        "Run them under it (set expected_wine in $0 and prepare again) before trusting it."
+      ;;
+  esac
 }
 
 prepare_djvused() {

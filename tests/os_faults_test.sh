@@ -11,11 +11,7 @@ set -euo pipefail
 case_name=$1
 tool=$2
 scratch=$3
-
-fail() {
-  echo "FAILED ($case_name): $*" >&2
-  exit 1
-}
+. "$(dirname "$0")/shell_test_lib.sh"
 
 # run_tool COMMAND...: runs the command in the current directory, which must
 # end with status 0 and print nothing.
@@ -33,8 +29,7 @@ expected_script() {
   }'
 }
 
-rm -rf "$scratch"
-mkdir -p "$scratch"
+fresh_scratch "$scratch"
 cd "$scratch"
 
 case $case_name in

@@ -1,18 +1,19 @@
 #!/usr/bin/env bash
-# examples/split-document.cmd, under Wine's cmd.exe, refuses with a message
+# wrappers/split-document.cmd, under Wine's cmd.exe, refuses with a message
 # and status 2 when the document, djvused.exe or the tool is missing or DIR
 # is not empty, and ends with status 1 when djvused cannot read the document.
 # It then leaves the caller's files alone.
-# Usage: split_document_cmd_errors_test.sh TOOL_EXE DJVUSED_EXE SOURCE_DIR SCRATCH_DIR WINE...
+# Usage: split_document_cmd_errors_test.sh TOOL_EXE SOURCE_DIR SCRATCH_DIR WINE...
 set -euo pipefail
 
 tool=$1
-djvused_exe=$2
-source_dir=$3
-scratch=$4
-shift 4
+source_dir=$2
+scratch=$3
+shift 3
 wine=("$@")
+djvused_exe=$(bash "$source_dir/scripts/windows-host.sh" djvused)
 failures=0
+. "$(dirname "$0")/shell_test_lib.sh"
 
 # expect STATUS MESSAGE_PART SCRIPT_FOLDER ARGUMENT...: split-document.cmd,
 # run from SCRIPT_FOLDER, must end with STATUS and say on stderr a line that
@@ -28,18 +29,17 @@ expect() {
   fi
 }
 
-rm -rf "$scratch"
-mkdir -p "$scratch"
+fresh_scratch "$scratch"
 cd "$scratch"
-bash "$source_dir/examples/make-sample-document.sh" document.djvu 2
+bash "$source_dir/tests/make-sample-document.sh" document.djvu 2
 printf 'not a DjVu file' > broken.djvu
 mkdir holds-a-file && echo mine > holds-a-file/n.txt
 echo mine > a-file
 # Beside the script: both programs, only the tool, or nothing.
 mkdir complete tool-only alone
-cp "$tool" "$djvused_exe" "$source_dir/examples/split-document.cmd" complete/
-cp "$tool" "$source_dir/examples/split-document.cmd" tool-only/
-cp "$djvused_exe" "$source_dir/examples/split-document.cmd" alone/
+cp "$tool" "$djvused_exe" "$source_dir/wrappers/split-document.cmd" complete/
+cp "$tool" "$source_dir/wrappers/split-document.cmd" tool-only/
+cp "$djvused_exe" "$source_dir/wrappers/split-document.cmd" alone/
 
 expect 2 "usage:" complete
 expect 2 "usage:" complete document.djvu one two

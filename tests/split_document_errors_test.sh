@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# examples/split-document.sh refuses, with a message and a non-zero status,
+# wrappers/split-document.sh refuses, with a message and a non-zero status,
 # when the document, djvused or the tool is missing, when DIR holds files
 # already, and when djvused cannot read the document. It then leaves the
 # caller's files alone.
@@ -7,9 +7,10 @@
 set -euo pipefail
 
 tool=$1
-split=$2/examples/split-document.sh
+split=$2/wrappers/split-document.sh
 scratch=$3
 failures=0
+. "$(dirname "$0")/shell_test_lib.sh"
 
 # expect STATUS MESSAGE_PART COMMAND...: the command must end with STATUS and
 # say MESSAGE_PART on stderr.
@@ -24,10 +25,9 @@ expect() {
   fi
 }
 
-rm -rf "$scratch"
-mkdir -p "$scratch"
+fresh_scratch "$scratch"
 cd "$scratch"
-bash "$2/examples/make-sample-document.sh" document.djvu 2
+bash "$2/tests/make-sample-document.sh" document.djvu 2
 printf 'not a DjVu file' > broken.djvu
 mkdir holds-a-file && echo mine > holds-a-file/n.txt
 mkdir bin && ln -s "$(command -v dirname)" "$(command -v basename)" "$(command -v ls)" bin/

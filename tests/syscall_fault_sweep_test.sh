@@ -20,6 +20,7 @@ command -v strace > /dev/null || { echo "strace not found: install it (Debian: a
 
 tool=$(realpath "$1")
 scratch=$2
+. "$(dirname "$0")/shell_test_lib.sh"
 
 count=3
 lines_in_script=$((2 * count))
@@ -33,6 +34,7 @@ runs=0
 faults=0
 failures=0
 
+# Counts the failure, where the library's fail would end the sweep.
 fail() {
   echo "FAILED (inject=$injection): $*" >&2
   failures=$((failures + 1))
@@ -111,8 +113,7 @@ check_script() {
   script_is script_lines 1 "$last"
 }
 
-rm -rf "$scratch"
-mkdir -p "$scratch"
+fresh_scratch "$scratch"
 
 run_tool ""
 script_is script_lines 1 "$lines_in_script"

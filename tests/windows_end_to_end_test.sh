@@ -3,35 +3,25 @@
 # Wine's cmd.exe: the tool and djvused.exe, three ways a Windows user would:
 #   by_hand   README's batch lines, exactly as printed there, in a folder
 #             holding the document and both programs;
-#   dropped   the document dropped onto examples/split-document.cmd in
+#   dropped   the document dropped onto wrappers/split-document.cmd in
 #             Explorer: the script started by its full path with the
 #             document's as its one argument, from another folder, the
 #             programs beside the script, every path with blanks and more;
 #   on_path   split-document.cmd DOC DIR, the programs found on PATH.
 # Each split must leave exactly 0001.djvu ... 0012.djvu, each one page that
 # renders (ddjvu, on the Linux side) like its page in the source.
-# Usage: windows_end_to_end_test.sh TOOL_EXE DJVUSED_EXE LAUNCHER_EXE SOURCE_DIR SCRATCH_DIR WINE...
+# Usage: windows_end_to_end_test.sh TOOL_EXE LAUNCHER_EXE SOURCE_DIR SCRATCH_DIR WINE...
 set -euo pipefail
 
 tool=$1
-djvused_exe=$2
-launcher=$3
-source_dir=$4
-scratch=$5
-shift 5
+launcher=$2
+source_dir=$3
+scratch=$4
+shift 4
 wine=("$@")
+djvused_exe=$(bash "$source_dir/scripts/windows-host.sh" djvused)
 pages=12
-. "$(dirname "$0")/split_check.sh"
-
-fail() {
-  echo "FAILED: $*" >&2
-  exit 1
-}
-
-# Wine's drive Z: is the Linux root.
-windows_path() {
-  printf 'Z:%s' "$(realpath "$1" | tr / '\\')"
-}
+. "$(dirname "$0")/shell_test_lib.sh"
 
 # The README's batch lines that split a document by hand, with CR LF.
 readme_batch_lines() {
@@ -40,10 +30,9 @@ readme_batch_lines() {
        inside { block = block $0 "\r\n" }' "$source_dir/README.md"
 }
 
-rm -rf "$scratch"
-mkdir -p "$scratch"
+fresh_scratch "$scratch"
 cd "$scratch"
-bash "$source_dir/examples/make-sample-document.sh" document.djvu "$pages"
+bash "$source_dir/tests/make-sample-document.sh" document.djvu "$pages"
 
 # by_hand
 mkdir by_hand
@@ -58,7 +47,7 @@ check_split document.djvu by_hand/output
 programs="dropped/Program Files (x86)/DjVu tools"
 documents="dropped/My documents"
 mkdir -p "$programs" "$documents" "dropped/Somewhere else"
-cp "$tool" "$djvused_exe" "$source_dir/examples/split-document.cmd" "$programs/"
+cp "$tool" "$djvused_exe" "$source_dir/wrappers/split-document.cmd" "$programs/"
 cp document.djvu "$documents/A book & more.djvu"
 command_line="\"$(windows_path "$programs")\\split-document.cmd\" \"$(windows_path "$documents")\\A book & more.djvu\""
 status=0
@@ -72,7 +61,7 @@ check_split document.djvu "$documents/A book & more-pages/output"
 # on_path
 mkdir -p "on_path/bin" "on_path/work"
 cp "$tool" "$djvused_exe" on_path/bin/
-cp "$source_dir/examples/split-document.cmd" on_path/
+cp "$source_dir/wrappers/split-document.cmd" on_path/
 cp document.djvu on_path/work/
 (cd on_path/work && WINEPATH=$(windows_path ../bin) "${wine[@]}" cmd /c ..\\split-document.cmd document.djvu "the pages") ||
   fail "split-document.cmd with the programs on PATH ended with status $?"

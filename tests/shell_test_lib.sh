@@ -1,4 +1,24 @@
-# Sourced by the end-to-end tests.
+# Sourced by every shell test, for what they all set up alike.
+
+# fail MESSAGE...: ends the test, naming its case where it has one.
+fail() {
+  echo "FAILED${case_name:+ ($case_name)}: $*" >&2
+  exit 1
+}
+
+# fresh_scratch DIR: an empty scratch folder DIR, whatever an earlier run
+# left there.
+fresh_scratch() {
+  rm -rf "$1"
+  mkdir -p "$1"
+}
+
+# windows_path PATH: the path as Wine's programs see it; drive Z: is the
+# Linux root.
+windows_path() {
+  printf 'Z:%s' "$(realpath "$1" | tr / '\\')"
+}
+
 # check_split DOCUMENT OUTPUT_DIR: OUTPUT_DIR must hold exactly 0001.djvu,
 # 0002.djvu, ... one for each page of DOCUMENT, each a one-page document
 # that renders (ddjvu) byte for byte like its page in DOCUMENT. Neighbouring
