@@ -6,8 +6,10 @@
 # of yours, and output/ ends up holding the pages and nothing else.
 # The tool is taken from $DJVU_SPLIT_SCRIPT if set, else from PATH.
 # Usage: split-document.sh DOC.djvu [DIR]
-# Exit status: 0 when every page was saved, 1 when djvused failed, 2 when
-# something needed is missing.
+# Exit status: 0 when every page was saved; 1 when djvused could not count
+# the pages or save them, or saved fewer pages than the document has; 2 when
+# the document, djvused or the tool is missing, or DIR exists and is not an
+# empty directory.
 set -euo pipefail
 
 name=$(basename "$0")
