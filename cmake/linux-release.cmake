@@ -24,7 +24,7 @@ check_cxx_source_compiles("
 int main() {}" fortify_source_undefined)
 unset(CMAKE_REQUIRED_FLAGS)
 set(optimised $<CONFIG:Release,RelWithDebInfo>)
-foreach(target split_script_core djvu-split-script)
+foreach(target ${tool_targets})
   if(accepts_stack_protector)
     target_compile_options(${target} PRIVATE $<${optimised}:-fstack-protector-strong>)
   endif()

@@ -1,6 +1,7 @@
 # Included by the MinGW-w64 toolchain file, which sets MINGW_TRIPLET and
-# CMAKE_SYSTEM_PROCESSOR first. Compilers are Debian's -posix flavour.
-# Programs are linked statically, so they need no DLL beyond Windows' own.
+# CMAKE_SYSTEM_PROCESSOR first. Compilers are Debian's -posix flavour, whose
+# std::mutex GoogleTest needs. Programs are linked statically, so they need
+# no DLL beyond Windows' own.
 
 set(CMAKE_SYSTEM_NAME Windows)
 

@@ -3,7 +3,9 @@
 # x86-64 Linux kernel, and a djvused.exe to run beside the tool.
 #
 #   windows-host.sh prepare      make both, once; later calls reuse them
-#   windows-host.sh wine ARG...  run Wine (set WINEPREFIX first)
+#   windows-host.sh wine ARG...  run Wine (set WINEPREFIX first, and
+#                                WINE_LOCALE for a locale of the root's own,
+#                                which sets Wine's code pages)
 #   windows-host.sh djvused      print the path of djvused.exe
 #
 # Wine 10.0 of Debian sid runs PE32 code in WoW64 mode, inside a 64-bit
@@ -24,6 +26,9 @@ wine_root=$cache/wine-root
 djvused_exe=$cache/djvulibre-win32/djvused.exe
 # The Wine the Windows tests are known to pass under.
 expected_wine=10.0
+# Wine takes its ANSI and OEM code pages from the locale (LC_ALL): the
+# tests run Windows programs under a Western, a Russian and a Japanese one.
+wine_locales="en_US.UTF-8 ru_RU.UTF-8 ja_JP.UTF-8"
 
 # in_root COMMAND...: runs the command inside the sid root. The project, the
 # cache and /tmp are seen at their own paths, the same in every call, so that
@@ -38,11 +43,21 @@ in_root() {
   # keeps that attribute as permission bits, which root would pass over.
   local as_windows_user=(--cap-drop CAP_DAC_OVERRIDE --cap-drop CAP_DAC_READ_SEARCH)
   [ "$(id -u)" -eq 0 ] || as_windows_user=()
-  XDG_RUNTIME_DIR=$runtime_dir exec bwrap "${binds[@]}" "${as_windows_user[@]}" --chdir "$PWD" "$@"
+  local locale=()
+  [ -z "${WINE_LOCALE:-}" ] || locale=(--setenv LC_ALL "$WINE_LOCALE")
+  XDG_RUNTIME_DIR=$runtime_dir exec bwrap "${binds[@]}" "${as_windows_user[@]}" "${locale[@]}" --chdir "$PWD" "$@"
 }
 
 prepare_wine_root() {
-  make_root "$wine_root" sid "apt-get install -y -qq --no-install-recommends wine64 wine && apt-get clean"
+  local locale
+  for locale in $wine_locales; do
+    if [ -d "$wine_root" ] && ! grep -qx "$locale UTF-8" "$wine_root/etc/locale.gen" 2> /dev/null; then
+      echo "The Wine root in $wine_root lacks the locale $locale; making it anew."
+      rm -rf "$wine_root"
+    fi
+  done
+  make_root "$wine_root" sid "apt-get install -y -qq --no-install-recommends wine64 wine locales &&
+    printf '%s UTF-8\n' $wine_locales > /etc/locale.gen && locale-gen && apt-get clean"
   local version
   version=$(dpkg-query --admindir="$wine_root/var/lib/dpkg" --show --showformat '${Version}' wine) ||
     fail "no Wine package in $wine_root"

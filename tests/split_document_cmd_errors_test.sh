@@ -51,11 +51,31 @@ expect 2 "djvused.exe not found" tool-only document.djvu no-djvused
 expect 2 "djvu-split-script.exe not found; put it beside" alone document.djvu no-tool
 DJVU_SPLIT_SCRIPT=no-such-tool.exe expect 2 "no-such-tool.exe not found" complete document.djvu named-tool
 expect 1 "djvused could not count the pages" complete broken.djvu
+mkdir empty-dir
+expect 1 "djvused could not count the pages" complete broken.djvu empty-dir
+# An indirect document whose second page file is gone.
+mkdir indirect
+djvmcvt -i document.djvu indirect index.djvu
+rm indirect/page-2.djvu
+expect 1 "djvused saved 1 of 2 pages, in .*indirect.index-pages.output" complete indirect\\index.djvu
+for option in '/?' -h --help; do
+  status=0
+  "${wine[@]}" cmd /c "complete\\split-document.cmd" "$option" > stdout.txt 2> stderr.txt || status=$?
+  if [ "$status" -ne 0 ] || ! grep -q "^usage: split-document.cmd DOC.djvu \[DIR\]"$'\r'"\?$" stdout.txt ||
+    [ -s stderr.txt ]; then
+    echo "FAILED: split-document.cmd $option ended with $status and said: $(cat stdout.txt stderr.txt)" >&2
+    failures=$((failures + 1))
+  fi
+done
 
 [ "$(cat holds-a-file/n.txt)" = mine ] && [ "$(ls holds-a-file)" = n.txt ] ||
   { echo "FAILED: holds-a-file was changed" >&2; failures=$((failures + 1)); }
 [ "$(cat a-file)" = mine ] || { echo "FAILED: a-file was changed" >&2; failures=$((failures + 1)); }
-for refused in no-djvused no-tool named-tool document-pages; do
+# Nothing saved, nothing left: the same command may simply be run again.
+[ -z "$(ls -A empty-dir)" ] || { echo "FAILED: a failed run left in empty-dir: $(ls -A empty-dir)" >&2; failures=$((failures + 1)); }
+[ "$(ls indirect/index-pages/output)" = 0001.djvu ] ||
+  { echo "FAILED: the part-way split kept: $(ls indirect/index-pages/output)" >&2; failures=$((failures + 1)); }
+for refused in no-djvused no-tool named-tool document-pages broken-pages; do
   [ ! -e "$refused" ] || { echo "FAILED: a refused run made $refused" >&2; failures=$((failures + 1)); }
 done
 [ "$failures" -eq 0 ]

@@ -2,7 +2,9 @@
 # wrappers/split-document.sh refuses, with a message and a non-zero status,
 # when the document, djvused or the tool is missing, when DIR holds files
 # already, and when djvused cannot read the document. It then leaves the
-# caller's files alone.
+# caller's files alone, and nothing of its own behind. When djvused stops
+# part way, it says how many pages of how many it saved, and where. --help
+# and -h print the usage.
 # Usage: split_document_errors_test.sh TOOL SOURCE_DIR SCRATCH_DIR
 set -euo pipefail
 
@@ -39,7 +41,28 @@ expect 2 "already exists and is not an empty directory" bash "$split" document.d
 expect 2 "djvused not found" env PATH="$PWD/bin" "$BASH" "$split" document.djvu no-djvused
 expect 2 "not found; put it on PATH" env DJVU_SPLIT_SCRIPT=no-such-tool bash "$split" document.djvu no-tool
 expect 1 "djvused could not count the pages" bash "$split" broken.djvu
+mkdir empty-dir
+expect 1 "djvused could not count the pages" bash "$split" broken.djvu empty-dir
+# An indirect document whose second page file is gone.
+mkdir indirect
+djvmcvt -i document.djvu indirect index.djvu
+rm indirect/page-2.djvu
+expect 1 "indirect/index.djvu: djvused saved 1 of 2 pages, in $PWD/indirect/index-pages/output" \
+  bash "$split" indirect/index.djvu
+for option in --help -h; do
+  status=0
+  bash "$split" "$option" > stdout.txt 2> stderr.txt || status=$?
+  if [ "$status" -ne 0 ] || ! grep -q "^usage: split-document.sh DOC.djvu \[DIR\]$" stdout.txt || [ -s stderr.txt ]; then
+    echo "FAILED: $option ended with $status and said: $(cat stdout.txt stderr.txt)" >&2
+    failures=$((failures + 1))
+  fi
+done
 
 [ "$(cat holds-a-file/n.txt)" = mine ] || { echo "FAILED: holds-a-file/n.txt was changed" >&2; failures=$((failures + 1)); }
 [ ! -e no-djvused ] && [ ! -e no-tool ] || { echo "FAILED: a refused run made its directory" >&2; failures=$((failures + 1)); }
+# Nothing saved: the same command may simply be run again.
+[ ! -e broken-pages ] || { echo "FAILED: a failed run left broken-pages" >&2; failures=$((failures + 1)); }
+[ -z "$(ls -A empty-dir)" ] || { echo "FAILED: a failed run left in empty-dir: $(ls -A empty-dir)" >&2; failures=$((failures + 1)); }
+[ "$(ls indirect/index-pages/output)" = 0001.djvu ] ||
+  { echo "FAILED: the part-way split kept: $(ls indirect/index-pages/output)" >&2; failures=$((failures + 1)); }
 [ "$failures" -eq 0 ]

@@ -7,19 +7,21 @@
 #include <windows.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 int main() {
-  const char* given = std::getenv("COMMAND_LINE");
-  if (given == nullptr) return 125;
-  std::string command_line = given;
-  STARTUPINFOA startup{};
+  // Wide, as Explorer is: a dropped file's name may be in any script.
+  const DWORD size = GetEnvironmentVariableW(L"COMMAND_LINE", nullptr, 0);
+  if (size == 0) return 125;
+  std::wstring command_line(size, L'\0');
+  GetEnvironmentVariableW(L"COMMAND_LINE", command_line.data(), size);
+  command_line.resize(size - 1);
+  STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
-  if (!CreateProcessA(nullptr, command_line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+  if (!CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
                       &process)) {
-    std::fprintf(stderr, "cannot start %s: error %lu\n", given, GetLastError());
+    std::fprintf(stderr, "cannot start the command line: error %lu\n", GetLastError());
     return 126;
   }
   WaitForSingleObject(process.hProcess, INFINITE);

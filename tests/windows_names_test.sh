@@ -1,0 +1,144 @@
+#!/usr/bin/env bash
+# split-document.cmd splits documents whose names, and whose folders' and
+# DIR's names, are in any script, under Wine with the ANSI code page of a
+# Western (1252), a Russian (1251) and a Japanese (932) Windows; djvused.exe
+# takes its arguments in that code page, which lacks most of these letters.
+# Documents lie on drive D:, a folder of this test's, where the split can
+# hard-link them, or on Z:, another file system as Wine sees it, where it
+# must copy them. Each split must be page-exact (check_split). An indirect
+# document in a folder the code page cannot name must be refused with
+# status 2, leaving nothing behind; in a plain folder it splits.
+# Usage: windows_names_test.sh TOOL_EXE LAUNCHER_EXE SOURCE_DIR SCRATCH_DIR WINE...
+set -euo pipefail
+
+tool=$1
+launcher=$2
+source_dir=$3
+scratch=$4
+shift 4
+wine=("$@")
+. "$(dirname "$0")/shell_test_lib.sh"
+djvused_exe=$(bash "$source_dir/scripts/windows-host.sh" djvused)
+# Wine's Z: is the root of the Wine root, where a split of a document on Z:
+# makes its scratch folder.
+wine_root=$(dirname "$(dirname "$djvused_exe")")/wine-root
+pages=4
+failures=0
+
+fresh_scratch "$scratch"
+scratch=$(realpath "$scratch")
+cd "$scratch"
+mkdir programs d z
+cp "$tool" "$djvused_exe" "$source_dir/wrappers/split-document.cmd" programs/
+bash "$source_dir/tests/make-sample-document.sh" sample.djvu "$pages"
+script=$(windows_path programs)\\split-document.cmd
+
+# Drive D: of the tests' Wine prefix is d/ here.
+prefix=
+for word in "${wine[@]}"; do
+  case $word in WINEPREFIX=*) prefix=${word#WINEPREFIX=} ;; esac
+done
+[ -n "$prefix" ] || fail "no WINEPREFIX among the Wine words: ${wine[*]}"
+"${wine[@]}" cmd /c exit
+ln -sfn "$scratch/d" "$prefix/dosdevices/d:"
+
+# split LOCALE DOCUMENT [DIR]: split-document.cmd, from a console under
+# LOCALE, with Windows paths; its status is left in $status.
+split() {
+  local locale=$1
+  shift
+  status=0
+  WINE_LOCALE=$locale "${wine[@]}" cmd /c "$script" "$@" > said.txt 2>&1 || status=$?
+}
+
+# expect_split LOCALE PATH [DIR_PATH]: a bundled document at PATH (under d/
+# or z/) splits into DIR_PATH (by default NAME-pages beside it), with no
+# scratch folder left.
+expect_split() {
+  local locale=$1 path=$2 pages_dir=${3:-${2%.djvu}-pages}
+  mkdir -p "$(dirname "$path")"
+  cp sample.djvu "$path"
+  if [ $# -ge 3 ]; then
+    split "$locale" "$(drive_path "$path")" "$(drive_path "$pages_dir")"
+  else
+    split "$locale" "$(drive_path "$path")"
+  fi
+  if [ "$status" -ne 0 ]; then
+    echo "FAILED: $path under $locale ended with status $status: $(cat said.txt)" >&2
+    failures=$((failures + 1))
+  elif ! check_split sample.djvu "$pages_dir/output"; then
+    echo "FAILED: $path under $locale" >&2
+    failures=$((failures + 1))
+  fi
+  no_scratch_left
+}
+
+# drive_path PATH: PATH as Windows sees it: d/... on D:, z/... on Z:.
+drive_path() {
+  case $1 in
+    d/*) printf 'D:\\%s' "$(printf '%s' "${1#d/}" | tr / '\\')" ;;
+    *) windows_path "$1" ;;
+  esac
+}
+
+no_scratch_left() {
+  local left
+  left=$(find d "$wine_root" "$prefix"/drive_c/users/*/AppData/Local/Temp -maxdepth 1 -name 'djvu-split-[0-9]*' \
+    2> /dev/null)
+  if [ -n "$left" ]; then
+    echo "FAILED: scratch folders left behind: $left" >&2
+    failures=$((failures + 1))
+    rm -rf $left
+  fi
+}
+
+# Western (ANSI 1252)
+expect_split en_US.UTF-8 "d/Книга.djvu"
+expect_split en_US.UTF-8 "d/Документы/Толстой & Co (1869).djvu"
+expect_split en_US.UTF-8 "d/Ελληνικά/Βιβλίο.djvu" "d/Σελίδες"
+expect_split en_US.UTF-8 "d/café/Lévy.djvu" "d/café/Страницы книги"
+expect_split en_US.UTF-8 "z/Книги на Z/東京.djvu"
+# Russian (ANSI 1251)
+expect_split ru_RU.UTF-8 "d/Библиотека/Война и мир.djvu"
+expect_split ru_RU.UTF-8 "d/Lévy & Straße/Lévy.djvu" "d/Ελληνικά σελίδες"
+expect_split ru_RU.UTF-8 "d/本/日本語.djvu"
+# Japanese (ANSI 932)
+expect_split ja_JP.UTF-8 "d/本棚/東京 & 大阪.djvu"
+expect_split ja_JP.UTF-8 "d/Lévy/Œuvres complètes.djvu" "d/ページ"
+expect_split ja_JP.UTF-8 "d/Книги/Книга.djvu"
+
+# Dropped onto the script in Explorer: one wide command line.
+mkdir -p "d/Мои документы"
+cp sample.djvu "d/Мои документы/Книга & Co.djvu"
+status=0
+COMMAND_LINE="\"$script\" \"D:\\Мои документы\\Книга & Co.djvu\"" WINE_LOCALE=en_US.UTF-8 \
+  "${wine[@]}" "$launcher" > said.txt 2>&1 || status=$?
+if [ "$status" -ne 0 ] || ! check_split sample.djvu "d/Мои документы/Книга & Co-pages/output"; then
+  echo "FAILED: the dropped document ended with status $status: $(cat said.txt)" >&2
+  failures=$((failures + 1))
+fi
+no_scratch_left
+
+# Indirect documents: the index and one file a page, side by side.
+mkdir -p "d/Документы" d/plain
+djvmcvt -i sample.djvu "d/Документы" "Индекс.djvu"
+djvmcvt -i sample.djvu d/plain index.djvu
+split en_US.UTF-8 "D:\\Документы\\Индекс.djvu"
+if [ "$status" -ne 2 ] || ! grep -q "is an indirect document" said.txt; then
+  echo "FAILED: an indirect document in a folder the code page cannot name ended with status $status: $(cat said.txt)" >&2
+  failures=$((failures + 1))
+fi
+if [ -e "d/Документы/Индекс-pages" ]; then
+  echo "FAILED: the refused split left its folder behind" >&2
+  failures=$((failures + 1))
+fi
+no_scratch_left
+split en_US.UTF-8 'D:\plain\index.djvu'
+if [ "$status" -ne 0 ] || ! check_split sample.djvu d/plain/index-pages/output; then
+  echo "FAILED: an indirect document in a plain folder ended with status $status: $(cat said.txt)" >&2
+  failures=$((failures + 1))
+fi
+no_scratch_left
+
+[ "$failures" -eq 0 ] || fail "$failures cases failed"
+echo "every name split page for page, under code pages 1252, 1251 and 932"
