@@ -42,7 +42,7 @@ if(WIN32)
     string(REPLACE "\n" "\r\n" text "${text}")
     file(WRITE ${generated}/${destination} "${text}")
   endfunction()
-  copy_with_crlf(${PROJECT_SOURCE_DIR}/README.md README.txt)
+  copy_with_crlf(${CMAKE_CURRENT_LIST_DIR}/README-windows.txt README.txt)
   copy_with_crlf(${license_file} LICENSE.txt)
   copy_with_crlf(${PROJECT_SOURCE_DIR}/wrappers/split-document.cmd split-document.cmd)
 

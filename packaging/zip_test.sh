@@ -4,7 +4,9 @@
 #   holds_exactly_four_files_with_crlf_text
 #                        the program, byte for byte the build's, and
 #                        split-document.cmd, README.txt and LICENSE.txt with
-#                        CR LF line ends, at the top, and nothing else
+#                        CR LF line ends, at the top, and nothing else;
+#                        README.txt, for Windows users, names every file of
+#                        the zip, and no file or folder of this source
 #   splits_a_document_under_wine
 #                        unpacked beside djvused.exe, its split-document.cmd
 #                        splits a twelve-page document under Wine's cmd.exe
@@ -39,7 +41,25 @@ case $case_name in
       [ "$line_feeds" -eq "$(grep -c $'\r$' "$unpacked/$text")" ] || fail "$text has line ends without CR"
     done
     cmp <(tr -d '\r' < "$unpacked/LICENSE.txt") "$source_dir/LICENSE" || fail "LICENSE.txt is not LICENSE"
-    cmp <(tr -d '\r' < "$unpacked/README.txt") "$source_dir/README.md" || fail "README.txt is not README.md"
+    cmp <(tr -d '\r' < "$unpacked/README.txt") "$source_dir/packaging/README-windows.txt" ||
+      fail "README.txt is not packaging/README-windows.txt"
+    for file in $listed; do
+      grep -qF "${file#./}" "$unpacked/README.txt" || fail "README.txt does not name ${file#./}"
+    done
+    # Every program or text file it names is in the zip, or one that the
+    # user has already (cmd.exe) or gets elsewhere (djvused.exe), or one that
+    # the tool reads and writes.
+    for named in $(grep -oE '[A-Za-z0-9_-]+\.(exe|cmd|txt|bat)' "$unpacked/README.txt" | sort -u); do
+      case " $(echo $listed) cmd.exe djvused.exe n.txt script.txt " in
+        *" ./$named "* | *" $named "*) ;;
+        *) fail "README.txt names $named, which the zip does not hold" ;;
+      esac
+    done
+    # Nothing for the developers of the tool or for other systems.
+    ! grep -niwE 'linux|debian|apt(-get)?|preset|cmake|root|wine|posix|tests?' "$unpacked/README.txt" ||
+      fail "README.txt speaks of the above, which is not for Windows users"
+    ! grep -nE '(wrappers|packaging|tests|scripts|src|build)/' "$unpacked/README.txt" ||
+      fail "README.txt names paths of the source"
     cmp <(tr -d '\r' < "$unpacked/split-document.cmd") <(tr -d '\r' < "$source_dir/wrappers/split-document.cmd") ||
       fail "split-document.cmd is not wrappers/split-document.cmd"
     echo "the zip holds: $(cd "$unpacked" && ls -l | tail -n +2 | awk '{ print $NF, $5 " bytes" }' | paste -sd, -)"

@@ -40,6 +40,11 @@ cp document.djvu by_hand/doc.djvu
 cp "$tool" "$djvused_exe" by_hand/
 readme_batch_lines > by_hand/split.cmd
 [ "$(grep -c . by_hand/split.cmd)" -eq 4 ] || fail "README has no four batch lines: $(cat by_hand/split.cmd)"
+# The zip's README.txt gives Windows users the same four lines.
+while IFS= read -r line; do
+  grep -qxF "    $line" "$source_dir/packaging/README-windows.txt" ||
+    fail "packaging/README-windows.txt lacks README's batch line '$line'"
+done < <(tr -d '\r' < by_hand/split.cmd)
 (cd by_hand && "${wine[@]}" cmd /c split.cmd) || fail "README's batch lines ended with status $?"
 check_split document.djvu by_hand/output
 
