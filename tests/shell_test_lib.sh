@@ -19,6 +19,20 @@ windows_path() {
   printf 'Z:%s' "$(realpath "$1" | tr / '\\')"
 }
 
+# take_windows_test_arguments TOOL_EXE LAUNCHER_EXE SOURCE_DIR SCRATCH_DIR
+# WINE...: the arguments of the tests that split documents under Wine, as
+# tool, launcher, source_dir, scratch and the array wine; and djvused_exe,
+# the djvused.exe of scripts/windows-host.sh.
+take_windows_test_arguments() {
+  tool=$1
+  launcher=$2
+  source_dir=$3
+  scratch=$4
+  shift 4
+  wine=("$@")
+  djvused_exe=$(bash "$source_dir/scripts/windows-host.sh" djvused)
+}
+
 # check_split DOCUMENT OUTPUT_DIR: OUTPUT_DIR must hold exactly 0001.djvu,
 # 0002.djvu, ... one for each page of DOCUMENT, each a one-page document
 # that renders (ddjvu) byte for byte like its page in DOCUMENT. Neighbouring

@@ -13,15 +13,9 @@
 # Usage: windows_end_to_end_test.sh TOOL_EXE LAUNCHER_EXE SOURCE_DIR SCRATCH_DIR WINE...
 set -euo pipefail
 
-tool=$1
-launcher=$2
-source_dir=$3
-scratch=$4
-shift 4
-wine=("$@")
-djvused_exe=$(bash "$source_dir/scripts/windows-host.sh" djvused)
-pages=12
 . "$(dirname "$0")/shell_test_lib.sh"
+take_windows_test_arguments "$@"
+pages=12
 
 # The README's batch lines that split a document by hand, with CR LF.
 readme_batch_lines() {

@@ -11,14 +11,8 @@
 # Usage: windows_names_test.sh TOOL_EXE LAUNCHER_EXE SOURCE_DIR SCRATCH_DIR WINE...
 set -euo pipefail
 
-tool=$1
-launcher=$2
-source_dir=$3
-scratch=$4
-shift 4
-wine=("$@")
 . "$(dirname "$0")/shell_test_lib.sh"
-djvused_exe=$(bash "$source_dir/scripts/windows-host.sh" djvused)
+take_windows_test_arguments "$@"
 # Wine's Z: is the root of the Wine root, where a split of a document on Z:
 # makes its scratch folder.
 wine_root=$(dirname "$(dirname "$djvused_exe")")/wine-root
