@@ -15,7 +15,7 @@ cd "$(dirname "$0")/.."
 ensure_packages cmake make g++ libgtest-dev googletest djvulibre-bin groff-base strace xz-utils \
   clang libclang-rt-dev libc++-dev libc++abi-dev lld g++-mingw-w64-i686-posix \
   debootstrap bubblewrap autoconf automake libtool pkg-config \
-  dpkg-dev lintian zip faketime diffoscope-minimal
+  dpkg-dev lintian zip faketime diffoscope-minimal git
 
 # As many build and test jobs as the machine has cores.
 export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
