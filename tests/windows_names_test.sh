@@ -13,6 +13,9 @@ set -euo pipefail
 
 . "$(dirname "$0")/shell_test_lib.sh"
 take_windows_test_arguments "$@"
+# DjVuLibre's Linux tools, which make and check the documents here, read
+# file names in the locale's encoding: UTF-8, whatever this machine's is.
+export LC_ALL=C.UTF-8
 # Wine's Z: is the root of the Wine root, where a split of a document on Z:
 # makes its scratch folder.
 wine_root=$(dirname "$(dirname "$djvused_exe")")/wine-root
