@@ -12,8 +12,9 @@
 # Linux process, so the kernel need not start 32-bit Linux programs (many
 # cannot). It lives in a minimal sid root of its own, entered with
 # bubblewrap; the machine's own packages stay as they are. Sid moves on: a
-# root that would hold another Wine than the tests expect is refused. djvused.exe is DjVuLibre, the
-# source of Debian 12's package, cross-compiled with MinGW-w64.
+# root that would hold another Wine than the tests expect is refused.
+# djvused.exe is DjVuLibre, the source of Debian 12's package,
+# cross-compiled with MinGW-w64.
 #
 # Both live in the cache of debian-roots.sh, outside any build tree, so a
 # clean build does not make them again. The first prepare takes a few
