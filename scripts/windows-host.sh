@@ -116,6 +116,16 @@ case ${1:-} in
   wine)
     shift
     [ -d "$wine_root" ] || fail "no Wine root in $wine_root; run: bash $0 prepare"
+    # Wine programs started at once into a missing prefix race to make it and
+    # fail; the first call makes it, and the others wait.
+    if [ -n "${WINEPREFIX:-}" ] && [ ! -f "$WINEPREFIX/.made" ]; then
+      mkdir -p "$(dirname "$WINEPREFIX")"
+      (
+        flock 9
+        [ -f "$WINEPREFIX/.made" ] && exit 0
+        (in_root /usr/bin/wineboot --init) && touch "$WINEPREFIX/.made"
+      ) 9> "$WINEPREFIX.lock" || fail "Wine could not make the prefix $WINEPREFIX"
+    fi
     # By its full path: the root's /usr/bin/wine, never a wrapper that PATH finds.
     in_root /usr/bin/wine "$@"
     ;;
