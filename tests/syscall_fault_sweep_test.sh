@@ -8,12 +8,15 @@
 # of times the run makes it:
 #   - EINTR once at K, where the call's manual page lists EINTR: the run must
 #     be exactly as without a fault;
-#   - EIO, and ENOSPC (write), EACCES (openat), EBUSY and EPERM (unlink), once
-#     at K and from K on: status 0, silence, n.txt gone exactly when its unlink
+#   - EIO, and ENOSPC (write), EACCES (opening), EBUSY and EPERM (removal),
+#     once at K and from K on: status 0, silence, n.txt gone exactly when its unlink
 #     succeeded, and script.txt one of the outcomes the tool allows (see
 #     check_script);
 #   - a write that reports taking only its first bytes: the rest must be
 #     offered again, and no later line added.
+# Calls are known by what they do, not by one C library's choice of system
+# call: glibc 2.36 makes fstat a newfstatat, glibc 2.41 an fstat, and another
+# library may use statx, open or unlinkat.
 set -euo pipefail
 
 command -v strace > /dev/null || { echo "strace not found: install it (Debian: apt-get install strace)" >&2; exit 1; }
@@ -26,9 +29,19 @@ count=3
 lines_in_script=$((2 * count))
 # Longer than the new script, so that a missing truncation shows.
 stale=$(printf 'select 1\r\nsave-page-with  output/0001.djvu\r\nstale%.0s' {1..20})
-# The calls whose manual pages list EINTR; the others (unlink, the stat
-# family) are never interrupted.
-interruptible=" openat read write close ftruncate "
+# role_of CALL: what the system call CALL does for the tool.
+role_of() {
+  case $1 in
+    open | openat | openat2 | creat) echo opening ;;
+    fstat | fstat64 | newfstatat | fstatat64 | statx | stat | stat64 | lstat | lstat64) echo stat ;;
+    unlink | unlinkat) echo removal ;;
+    ftruncate | ftruncate64) echo truncation ;;
+    *) echo "$1" ;;
+  esac
+}
+# What their manual pages list EINTR for; removal and the stat family are
+# never interrupted.
+interruptible=" opening read write close truncation "
 
 runs=0
 faults=0
@@ -85,7 +98,7 @@ run_tool() {
     fail "printed: $(cat "$scratch/stdout.txt" "$scratch/stderr.txt")"
   [ -z "$injection" ] || [ "$injected" -gt 0 ] || fail "strace injected nothing"
   # n.txt goes exactly when its unlink succeeds.
-  if grep -q '^unlink("n.txt") *= 0$' "$log"; then
+  if grep -Eq '^(unlink\("n.txt"\)|unlinkat\(AT_FDCWD, "n.txt", 0\)) *= 0$' "$log"; then
     [ ! -e "$work/n.txt" ] || fail "n.txt is still there after its unlink"
   else
     [ "$(cat "$work/n.txt" 2> /dev/null)" = "$count" ] || fail "n.txt was not deleted, but it changed or went away"
@@ -97,7 +110,8 @@ run_tool() {
 
 # check_script CALL MODE K: script.txt must be the full script for the count
 # read (the empty one if no read took a byte), or, where the fault allows:
-#   the stale one, untouched: a call of the opening failed before it emptied;
+#   the stale one, untouched: a call of the opening (open, stat, truncation)
+#   failed before it emptied;
 #   a fault on the K-th write: the first K lines (the failed line offered
 #   again and taken, nothing after it), or K-1 lines when every later write
 #   fails too.
@@ -106,8 +120,8 @@ check_script() {
   grep -q '^read(.*) *= [1-9][0-9]*$' "$log" || last=0
   if [ "$call" = write ]; then
     [ "$mode" = once ] && last=$k || last=$((k - 1))
-  elif [[ " openat newfstatat ftruncate " == *" $call "* ]] && [ "$(cat "$work/script.txt")" = "$stale" ]; then
-    ! grep -q '^ftruncate(.*) *= 0$' "$log" || fail "script.txt was emptied, yet holds its old text"
+  elif [[ " opening stat truncation " == *" $(role_of "$call") "* ]] && [ "$(cat "$work/script.txt")" = "$stale" ]; then
+    ! grep -Eq '^ftruncate(64)?\(.*\) *= 0$' "$log" || fail "script.txt was emptied, yet holds its old text"
     return 0
   fi
   script_is script_lines 1 "$last"
@@ -125,14 +139,15 @@ done < <(sed -n 's/^\([a-z0-9_]*\)(.*/\1/p' "$log")
 echo "The tool's calls on its files:$(for call in "${!calls[@]}"; do printf ' %s×%d' "$call" "${calls[$call]}"; done)"
 
 for call in "${!calls[@]}"; do
+  role=$(role_of "$call")
   errors=(EIO)
-  case $call in
+  case $role in
     write) errors+=(ENOSPC) ;;
-    openat) errors+=(EACCES) ;;
-    unlink) errors+=(EBUSY EPERM) ;;
+    opening) errors+=(EACCES) ;;
+    removal) errors+=(EBUSY EPERM) ;;
   esac
   for ((k = 1; k <= calls[$call]; k++)); do
-    if [[ $interruptible == *" $call "* ]]; then
+    if [[ $interruptible == *" $role "* ]]; then
       run_tool "$call:error=EINTR:when=$k"
       check_script "" once "$k"
     fi

@@ -24,8 +24,9 @@ endforeach()
 
 file(STRINGS "${ALLOWED}" allowed REGEX "^[^#]")
 
-# The import table: "DLL Name: X", then one function a line: address,
-# hint, name.
+# The import table: "DLL Name: X", then one function a line: address, hint
+# and name; binutils 2.40 (Debian 12) writes "\t<address>\t <decimal hint>  <name>",
+# binutils 2.44 (Debian 13) "\t<address>  <none>  <hex hint>  <name>".
 string(REPLACE "\n" ";" lines "${headers}")
 set(dll "")
 set(imports "")
@@ -35,10 +36,10 @@ foreach(line IN LISTS lines)
     set(dll "${CMAKE_MATCH_1}")
   elseif(line STREQUAL "")
     set(dll "")
-  elseif(dll AND line MATCHES "^\t[0-9a-f]+\t +[0-9]+  ([A-Za-z_][A-Za-z0-9_@]*)$")
-    list(APPEND imports "${dll} ${CMAKE_MATCH_1}")
-    if(NOT "${dll} ${CMAKE_MATCH_1}" IN_LIST allowed)
-      list(APPEND refused "${dll} ${CMAKE_MATCH_1}")
+  elseif(dll AND line MATCHES "^\t[0-9a-f]+(\t +[0-9]+|  <none>  [0-9a-f]+)  ([A-Za-z_][A-Za-z0-9_@]*)$")
+    list(APPEND imports "${dll} ${CMAKE_MATCH_2}")
+    if(NOT "${dll} ${CMAKE_MATCH_2}" IN_LIST allowed)
+      list(APPEND refused "${dll} ${CMAKE_MATCH_2}")
     endif()
   endif()
 endforeach()

@@ -1,15 +1,17 @@
-# Included by the MinGW-w64 toolchain file, which sets MINGW_TRIPLET and
-# CMAKE_SYSTEM_PROCESSOR first. Compilers are Debian's -posix flavour, whose
-# std::mutex GoogleTest needs. Programs are linked statically, so they need
-# no DLL beyond Windows' own.
+# Toolchain file for the cross build for 32-bit Windows, the tool's home:
+# PE32 programs for Intel 80386, from Debian's MinGW-w64 -posix compilers,
+# whose std::mutex GoogleTest needs. Programs are linked statically, so they
+# need no DLL beyond Windows' own.
 
 set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR i686)
+set(mingw_triplet i686-w64-mingw32)
 
-set(CMAKE_C_COMPILER ${MINGW_TRIPLET}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${MINGW_TRIPLET}-g++-posix)
-set(CMAKE_RC_COMPILER ${MINGW_TRIPLET}-windres)
+set(CMAKE_C_COMPILER ${mingw_triplet}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${mingw_triplet}-g++-posix)
+set(CMAKE_RC_COMPILER ${mingw_triplet}-windres)
 
-set(CMAKE_FIND_ROOT_PATH /usr/${MINGW_TRIPLET})
+set(CMAKE_FIND_ROOT_PATH /usr/${mingw_triplet})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
