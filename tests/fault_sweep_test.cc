@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <iostream>
 #include <map>
 #include <string>
@@ -21,6 +22,7 @@ using Fault = VirtualFileSystem::Fault;
 using Operation = VirtualFileSystem::Operation;
 
 constexpr int kPages = 3;
+const std::string kCountFileText = std::to_string(kPages);
 
 struct SweepMode {
   const char* name;
@@ -37,7 +39,7 @@ struct SweepRun {
   int status = -1;
 
   SweepRun(const SweepMode& mode, int k) {
-    disk.add_file("n.txt", "3");
+    disk.add_file("n.txt", kCountFileText);
     disk.add_file("script.txt", "stale script");
     disk.fault_for = [this, mode, k, counted = 0](const VirtualFileSystem::Call& call) mutable {
       if (call.operation == Operation::kRemove && disk.is_open("n.txt")) count_file_open_at_removal = true;
@@ -58,6 +60,19 @@ struct SweepRun {
     return false;
   }
 
+  // The count that the bytes of n.txt read before its first faulted call
+  // give: the whole count, or none at all (an empty script).
+  std::int32_t count_read_before_a_fault() const {
+    std::string read;
+    for (std::size_t index = 0; index < disk.calls.size(); ++index) {
+      const VirtualFileSystem::Call& call = disk.calls[index];
+      if (call.name != "n.txt") continue;
+      if (faults.count(index) != 0) break;
+      if (call.operation == Operation::kRead) read += kCountFileText.substr(read.size(), call.size);
+    }
+    return read.empty() ? 0 : std::stoi(read);
+  }
+
   std::size_t bytes_taken(std::size_t index) const {
     const auto fault = faults.find(index);
     if (fault == faults.end()) return disk.calls[index].size;
@@ -75,10 +90,11 @@ std::vector<std::string> lines_of(const std::string& script) {
   return lines;
 }
 
-// The script's writes: whole lines in order until one fails; after that,
-// each write offers exactly the bytes still held from the failed one.
+// The script's writes: whole lines of the script for the count read before
+// any fault, in order until one fails; after that, each write offers exactly
+// the bytes still held from the failed one.
 void check_script(const SweepRun& run) {
-  const std::string full = expected_script(kPages);
+  const std::string full = expected_script(run.count_read_before_a_fault());
   const std::string& contents = run.disk.files.at("script.txt").contents;
   if (run.faulted(Operation::kCreate, "script.txt")) {
     EXPECT_EQ(contents, "stale script");
@@ -114,9 +130,8 @@ void check_script(const SweepRun& run) {
   EXPECT_EQ(contents, written);
   EXPECT_EQ(full.compare(0, contents.size(), contents), 0) << "not a prefix of the script: " << contents;
   if (!failed) {
-    const bool count_lost = run.faulted(Operation::kOpen, "n.txt") || run.faulted(Operation::kRead, "n.txt");
-    EXPECT_EQ(contents, count_lost && contents.empty() ? "" : full);
-    EXPECT_TRUE(writes == 0 || writes == lines.size()) << writes << " writes";
+    EXPECT_EQ(contents, full);
+    EXPECT_EQ(writes, lines.size());
   } else if (!held.empty()) {
     // Bytes still held at the end were offered at every flush and the
     // close, which shows that the page loop ran to its end.

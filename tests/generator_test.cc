@@ -35,11 +35,19 @@ TEST(ForEachPage, VisitsEveryPageOnceUpToTheLargest32BitValue) {
       {kMax, kMax, {kMax}},
       // clang-format on
   };
+  // A loop that overflows past the largest value runs on for ever; the visit
+  // after the last expected one ends it, and the test fails at once.
+  struct RunawayLoop {};
   for (const auto& test : cases) {
     std::vector<std::int32_t> pages;
-    for_each_page(test.first, test.last, [&pages](std::int32_t page) {
-      if (pages.size() < 10) pages.push_back(page);  // a runaway loop stops here
-    });
+    try {
+      for_each_page(test.first, test.last, [&pages, &test](std::int32_t page) {
+        pages.push_back(page);
+        if (pages.size() > test.pages.size()) throw RunawayLoop{};
+      });
+    } catch (const RunawayLoop&) {
+      ADD_FAILURE() << "more than " << test.pages.size() << " pages visited";
+    }
     EXPECT_EQ(pages, test.pages) << test.first << " to " << test.last;
   }
 }

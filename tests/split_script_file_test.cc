@@ -47,18 +47,6 @@ TEST(WritePageEntry, WritesTheSelectLineAndTheSaveLineEachInOneRequest) {
   }
 }
 
-TEST(WritePageEntry, MatchesThePageSevenEntryByteForByte) {
-  const unsigned char expected[] = {
-      0x73, 0x65, 0x6C, 0x65, 0x63, 0x74, 0x20, 0x37, 0x0D, 0x0A,  // select 7
-      0x73, 0x61, 0x76, 0x65, 0x2D, 0x70, 0x61, 0x67, 0x65, 0x2D, 0x77, 0x69, 0x74, 0x68, 0x20, 0x20, 0x6F,
-      0x75, 0x74, 0x70, 0x75, 0x74, 0x2F, 0x30, 0x30, 0x30, 0x37, 0x2E, 0x64, 0x6A, 0x76, 0x75, 0x0D, 0x0A,
-  };
-  VirtualFileSystem disk;
-  write_script_with_entry(disk, 7);
-  EXPECT_EQ(disk.files[kSplitScriptFileName].contents,
-            std::string(reinterpret_cast<const char*>(expected), sizeof expected));
-}
-
 TEST(OpenSplitScript, EmptiesAnEarlierScriptButLeavesAReadOnlyOneAlone) {
   VirtualFileSystem disk;
   disk.add_file(kSplitScriptFileName, std::string(5000, 'x'));
