@@ -1,31 +1,40 @@
 #!/usr/bin/env bash
-# A fresh Debian 12 machine for the package test, never the machine itself.
+# Fresh Debian machines for the package test, never the machine itself.
 #
-#   debian-host.sh prepare              make a minimal Debian 12 root, once
-#   debian-host.sh run DIR COMMAND...   run COMMAND as root in a throwaway
-#                                       copy of it, in DIR (seen as /work)
+#   debian-host.sh prepare RELEASE              make a minimal root of Debian
+#                                               RELEASE (12 or 13), once
+#   debian-host.sh run RELEASE DIR COMMAND...   run COMMAND as root in a
+#                                               throwaway copy of it, in DIR
+#                                               (seen as /work)
 #
-# The root keeps apt's lists and the packages of djvulibre-bin, downloaded
-# but not installed, so that installing it later needs no download. Each run
-# gets a copy of its own, removed afterwards.
+# A root keeps apt's lists and the packages of djvulibre-bin, downloaded but
+# not installed, so that installing it later needs no download. Each run gets
+# a copy of its own, removed afterwards.
 set -euo pipefail
 
 project=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 . "$project/scripts/debian-roots.sh"
-debian_root=$cache/debian12-root
 
-case ${1:-} in
+usage="usage: debian-host.sh prepare RELEASE | run RELEASE DIR COMMAND..."
+case ${2:-} in
+  12) suite=bookworm ;;
+  13) suite=trixie ;;
+  *) fail "$usage (RELEASE is 12 or 13)" ;;
+esac
+debian_root=$cache/debian$2-root
+
+case $1 in
   prepare)
     exec 9> "$cache/lock"
     flock 9
-    make_root "$debian_root" bookworm "apt-get install -y -qq --download-only djvulibre-bin"
+    make_root "$debian_root" "$suite" "apt-get install -y -qq --download-only djvulibre-bin"
     ;;
   run)
-    [ $# -ge 3 ] || fail "usage: debian-host.sh run DIR COMMAND..."
-    [ -d "$debian_root" ] || fail "no Debian 12 root in $debian_root; run: bash $0 prepare"
-    directory=$(realpath "$2")
-    shift 2
-    copy=$(mktemp -d "$cache/debian12-copy.XXXXXX")
+    [ $# -ge 4 ] || fail "$usage"
+    [ -d "$debian_root" ] || fail "no Debian $2 root in $debian_root; run: bash $0 prepare $2"
+    directory=$(realpath "$3")
+    shift 3
+    copy=$(mktemp -d "$cache/debian-copy.XXXXXX")
     trap 'rm -rf "$copy"' EXIT
     cp -a "$debian_root/." "$copy"
     # Not exec: the trap removes the copy once the command has ended.
@@ -33,6 +42,6 @@ case ${1:-} in
       bwrap --bind "$copy" / --proc /proc --dev /dev --perms 1777 --tmpfs /tmp --bind "$directory" /work --chdir /work "$@"
     ;;
   *)
-    fail "usage: debian-host.sh prepare | run DIR COMMAND..."
+    fail "$usage"
     ;;
 esac

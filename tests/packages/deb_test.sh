@@ -7,9 +7,10 @@
 #                        and 0644, the tool byte for byte the build's; the
 #                        control fields
 #   installs_on_debian_12_and_splits_a_document
-#                        apt-get installs it into a throwaway minimal Debian
-#                        12 root, bringing djvulibre-bin as recommended, and
-#                        djvu-split-document then splits a document there
+#   installs_on_debian_13_and_splits_a_document
+#                        apt-get installs it into a throwaway minimal root of
+#                        that Debian, bringing djvulibre-bin as recommended,
+#                        and djvu-split-document then splits a document there
 set -euo pipefail
 
 case_name=$1
@@ -66,20 +67,22 @@ $listed"
     [ "$(dpkg-deb --field "$deb" Recommends)" = djvulibre-bin ] || fail "djvulibre-bin is not recommended"
     dpkg-deb --info "$deb"
     ;;
-  installs_on_debian_12_and_splits_a_document)
-    bash "$source_dir/scripts/debian-host.sh" prepare
+  installs_on_debian_*_and_splits_a_document)
+    release=${case_name#installs_on_debian_}
+    release=${release%%_*}
+    bash "$source_dir/scripts/debian-host.sh" prepare "$release"
     command -v cjb2 > /dev/null || fail "DjVuLibre (cjb2, djvm, ddjvu) not found to make and check the document"
     bash "$source_dir/tests/make-sample-document.sh" "$scratch/document.djvu" 12
     cp "$deb" "$scratch/"
-    # The split runs on the Debian 12 root alone; the pages are checked here.
-    bash "$source_dir/scripts/debian-host.sh" run "$scratch" sh -ec "
+    # The split runs on the Debian root alone; the pages are checked here.
+    bash "$source_dir/scripts/debian-host.sh" run "$release" "$scratch" sh -ec "
       apt-get install -y -q ./$(basename "$deb") > apt.log
       dpkg-query --show --showformat '\${Status}\n' djvulibre-bin | grep -qx 'install ok installed'
       command -v djvu-split-document > where.txt
       djvu-split-document /work/document.djvu"
     [ "$(cat "$scratch/where.txt")" = /usr/bin/djvu-split-document ] || fail "djvu-split-document is not in /usr/bin"
     check_split "$scratch/document.djvu" "$scratch/document-pages/output"
-    echo "installed with apt-get on Debian 12; djvu-split-document split 12 pages"
+    echo "installed with apt-get on Debian $release; djvu-split-document split 12 pages"
     ;;
   *)
     fail "no such case"

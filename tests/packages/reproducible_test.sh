@@ -42,19 +42,28 @@ build() {
   (cd "$dir" && umask "$mask" &&
     $user env -i PATH=/usr/local/bin:/usr/bin:/bin HOME="$dir" TZ="$zone" LC_ALL="$locale" $clock sh -ec '
       cmake --workflow --preset deb
-      cmake --workflow --preset win32-zip' > "$dir.log" 2>&1) || fail "the build in $dir failed; see $dir.log"
+      cmake --workflow --preset win32-zip' > "$scratch/${dir##*/}.log" 2>&1) ||
+    fail "the build in $dir failed; see $scratch/${dir##*/}.log"
 }
 
 first=$scratch/a
-second=$scratch/second-copy-of-the-source
 copy_source "$first"
-copy_source "$second"
 other_user=
 if [ "$(id -u)" -eq 0 ]; then
+  # nobody builds the second copy, which therefore lies where every user may
+  # enter: the checkout, and so the scratch folder, may be in a private home.
+  outside=$(mktemp -d /var/tmp/djvu-split-script-reproducible.XXXXXX)
+  trap 'rm -rf "$outside"' EXIT
+  chmod 755 "$outside"
+  second=$outside/second-copy-of-the-source
+  copy_source "$second"
   chown -R nobody:nogroup "$second"
   other_user="setpriv --reuid=nobody --regid=nogroup --clear-groups"
+  $other_user test -r "$second/CMakePresets.json" || fail "nobody cannot read the copy in $second"
 else
   echo "NOTE: not run as root, so both builds run as $(id -un)"
+  second=$scratch/second-copy-of-the-source
+  copy_source "$second"
 fi
 build "$first" 022 UTC C "" ""
 build "$second" 077 Pacific/Kiritimati C.UTF-8 "$other_user" "faketime -f +400d"

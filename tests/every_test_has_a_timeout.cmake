@@ -1,0 +1,45 @@
+# Checks that every test of a build has a time limit of its own, so that no
+# test can hang a run: ctest's default allows 1500 s.
+# Called as: cmake -DCTEST=<ctest> -DBUILD_DIR=<build> -P every_test_has_a_timeout.cmake
+
+cmake_minimum_required(VERSION 3.25)
+
+execute_process(COMMAND "${CTEST}" --show-only=json-v1 WORKING_DIRECTORY "${BUILD_DIR}"
+                OUTPUT_VARIABLE listing RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "ctest could not list the tests of ${BUILD_DIR}")
+endif()
+
+string(JSON count LENGTH "${listing}" tests)
+if(count EQUAL 0)
+  message(FATAL_ERROR "ctest listed no test in ${BUILD_DIR}")
+endif()
+set(untimed "")
+math(EXPR last "${count} - 1")
+foreach(index RANGE ${last})
+  string(JSON name GET "${listing}" tests ${index} name)
+  string(JSON properties ERROR_VARIABLE no_properties GET "${listing}" tests ${index} properties)
+  set(timed FALSE)
+  if(NOT no_properties)
+    string(JSON property_count LENGTH "${properties}")
+    if(property_count GREATER 0)
+      math(EXPR last_property "${property_count} - 1")
+      foreach(property_index RANGE ${last_property})
+        string(JSON property GET "${properties}" ${property_index} name)
+        string(JSON value GET "${properties}" ${property_index} value)
+        if(property STREQUAL "TIMEOUT" AND value GREATER 0)
+          set(timed TRUE)
+        endif()
+      endforeach()
+    endif()
+  endif()
+  if(NOT timed)
+    list(APPEND untimed "${name}")
+  endif()
+endforeach()
+
+if(untimed)
+  list(JOIN untimed "\n  " untimed)
+  message(FATAL_ERROR "These tests have no TIMEOUT:\n  ${untimed}")
+endif()
+message(STATUS "${count} tests, each with a TIMEOUT")
