@@ -8,17 +8,8 @@
 #                                which sets Wine's code pages)
 #   windows-host.sh djvused      print the path of djvused.exe
 #
-# Wine 10.0 of Debian sid runs PE32 code in WoW64 mode, inside a 64-bit
-# Linux process, so the kernel need not start 32-bit Linux programs (many
-# cannot). It lives in a minimal sid root of its own, entered with
-# bubblewrap; the machine's own packages stay as they are. Sid moves on: a
-# root that would hold another Wine than the tests expect is refused.
-# djvused.exe is DjVuLibre, the source of Debian 12's package,
-# cross-compiled with MinGW-w64.
-#
-# Both live in the cache of debian-roots.sh, outside any build tree, so a
-# clean build does not make them again. The first prepare takes a few
-# minutes and 1.5 GB, and needs root.
+# Both are made into the cache of debian-roots.sh; docs/testing.md ("The
+# test machines") tells what they hold, why, and what they take.
 set -euo pipefail
 
 project=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
