@@ -1,16 +1,18 @@
-# How the Linux tool is linked and hardened, each option only where the
+# How the Linux programs are linked and hardened, each option only where the
 # toolchain takes it, so that GCC or Clang, with libstdc++ or libc++, with
 # ld, gold or lld, and with a packager's own flags all build it.
 include(CheckCXXSourceCompiles)
 include(CheckLinkerFlag)
 
-# The tool needs only a sliver of the C++ runtime. Linking that in spares
+# The programs need only a sliver of the C++ runtime. Linking that in spares
 # every run the loading of the shared one, about 1.3 ms: a twentieth of a
 # 9999-page run.
 check_linker_flag(CXX "-static-libstdc++;-static-libgcc" links_runtime_statically)
-if(links_runtime_statically)
-  target_link_options(djvu-split-script PRIVATE -static-libstdc++ -static-libgcc)
-endif()
+foreach(program ${programs})
+  if(links_runtime_statically)
+    target_link_options(${program} PRIVATE -static-libstdc++ -static-libgcc)
+  endif()
+endforeach()
 
 # Debian's hardening for what ships, unless the packager's flags or the
 # compiler itself fortify already: defining _FORTIFY_SOURCE twice is a
@@ -33,19 +35,20 @@ foreach(target ${tool_targets})
   endif()
 endforeach()
 check_linker_flag(CXX "LINKER:-z,relro,-z,now" links_read_only_relocations)
-if(links_read_only_relocations)
-  target_link_options(djvu-split-script PRIVATE LINKER:-z,relro,-z,now)
-endif()
-
-# A Release build ships as Debian's own packages do: no symbols, and no
-# compiler signature.
-if(CMAKE_BUILD_TYPE STREQUAL "Release")
-  check_linker_flag(CXX -s links_stripped)
-  if(links_stripped)
-    target_link_options(djvu-split-script PRIVATE -s)
+check_linker_flag(CXX -s links_stripped)
+foreach(program ${programs})
+  if(links_read_only_relocations)
+    target_link_options(${program} PRIVATE LINKER:-z,relro,-z,now)
   endif()
-  if(CMAKE_OBJCOPY)
-    add_custom_command(TARGET djvu-split-script POST_BUILD
-                       COMMAND ${CMAKE_OBJCOPY} --remove-section=.comment $<TARGET_FILE:djvu-split-script> VERBATIM)
+  # A Release build ships as Debian's own packages do: no symbols, and no
+  # compiler signature.
+  if(CMAKE_BUILD_TYPE STREQUAL "Release")
+    if(links_stripped)
+      target_link_options(${program} PRIVATE -s)
+    endif()
+    if(CMAKE_OBJCOPY)
+      add_custom_command(TARGET ${program} POST_BUILD
+                         COMMAND ${CMAKE_OBJCOPY} --remove-section=.comment $<TARGET_FILE:${program}> VERBATIM)
+    endif()
   endif()
-endif()
+endforeach()

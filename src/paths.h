@@ -1,0 +1,25 @@
+#ifndef DJVU_SPLIT_SCRIPT_PATHS_H_
+#define DJVU_SPLIT_SCRIPT_PATHS_H_
+
+#include <string>
+#include <string_view>
+
+// Paths as the platform writes them: "\" (or "/") between names on Windows,
+// "/" on POSIX.
+#ifdef _WIN32
+inline constexpr std::string_view kPathSeparators = "\\/";
+inline constexpr bool kWindowsPaths = true;
+#else
+inline constexpr std::string_view kPathSeparators = "/";
+inline constexpr bool kWindowsPaths = false;
+#endif
+
+std::string join_path(const std::string& folder, std::string_view name);
+// The folder that holds path ("" for a bare name, the root for the root).
+std::string parent_path(const std::string& path);
+std::string file_name_of(const std::string& path);
+// NAME-pages beside NAME.djvu (or NAME.djv, in any case); NAME-pages beside
+// a document of another name.
+std::string default_pages_folder(const std::string& document);
+
+#endif  // DJVU_SPLIT_SCRIPT_PATHS_H_

@@ -1,0 +1,203 @@
+// POSIX calls behind ProcessInterface.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "process_interface.h"
+
+extern char** environ;
+
+namespace {
+
+pid_t pid_of(std::intptr_t process) { return static_cast<pid_t>(process); }
+
+volatile sig_atomic_t interrupting_signal = 0;
+
+void note_interruption(int signal_number) { interrupting_signal = signal_number; }
+
+constexpr int kInterruptingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// The start time of a process, in clock ticks since boot: with its number it
+// names one process, even after the number has been given to another.
+std::string start_time_of(long pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return "";
+  // The name, in parentheses, may hold blanks: count fields after its end.
+  std::istringstream fields(line.substr(line.rfind(')') + 1));
+  std::string field;
+  for (int index = 3; index <= 22 && fields >> field; ++index) {
+    if (index == 22) return field;
+  }
+  return "";
+}
+
+bool write_all(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t taken = ::write(fd, text.data(), text.size());
+    if (taken < 0 && errno == EINTR) continue;
+    if (taken <= 0) return false;
+    text.remove_prefix(static_cast<std::size_t>(taken));
+  }
+  return true;
+}
+
+// Whether the bytes are UTF-8, which djvused reads names in under the UTF-8
+// locale it runs with.
+bool is_utf8(const std::string& text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+    if (length == 0 || i + length > text.size()) return false;
+    for (std::size_t k = 1; k < length; ++k) {
+      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
+}  // namespace
+
+RealProcessInterface::RealProcessInterface() {
+  struct sigaction action {};
+  action.sa_handler = note_interruption;
+  sigemptyset(&action.sa_mask);
+  // No SA_RESTART: a wait in progress ends at once.
+  for (const int signal_number : kInterruptingSignals) sigaction(signal_number, &action, nullptr);
+}
+
+std::string RealProcessInterface::find_djvused() {
+  const char* path = std::getenv("PATH");
+  std::istringstream folders(path ? path : "/usr/bin:/bin");
+  std::string folder;
+  while (std::getline(folders, folder, ':')) {
+    const std::string candidate = (folder.empty() ? "." : folder) + "/djvused";
+    struct stat status {};
+    if (::stat(candidate.c_str(), &status) == 0 && S_ISREG(status.st_mode) && ::access(candidate.c_str(), X_OK) == 0) {
+      return candidate;
+    }
+  }
+  return "";
+}
+
+bool RealProcessInterface::can_name(const std::string& path) { return is_utf8(path); }
+
+std::optional<int> RealProcessInterface::start(const std::string& program, const std::vector<std::string>& arguments,
+                                               const std::string& folder, const std::string& output_file) {
+  std::vector<std::string> words = {program};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  // djvused reads names in the locale's encoding: UTF-8, whatever the
+  // caller's locale (C under cron, systemd or a fresh container).
+  std::vector<std::string> environment = {"LC_ALL=C.UTF-8"};
+  for (char** variable = environ; *variable; ++variable) {
+    if (std::strncmp(*variable, "LC_ALL=", 7) != 0) environment.emplace_back(*variable);
+  }
+  std::vector<char*> envp;
+  for (std::string& variable : environment) envp.push_back(variable.data());
+  envp.push_back(nullptr);
+
+  const pid_t pid = ::fork();
+  if (pid < 0) return std::nullopt;
+  if (pid == 0) {
+    // A process group of its own: a stop reaches whatever djvused starts, and
+    // the terminal's Ctrl-C reaches this program alone, which then stops it.
+    ::setpgid(0, 0);
+    for (const int signal_number : kInterruptingSignals) ::signal(signal_number, SIG_DFL);
+    if (::chdir(folder.c_str()) != 0) ::_exit(127);
+    const int input = ::open("/dev/null", O_RDONLY);
+    const int output = ::open(output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (input < 0 || output < 0) ::_exit(127);
+    ::dup2(input, 0);
+    ::dup2(output, 1);
+    ::dup2(output, 2);
+    ::execve(program.c_str(), argv.data(), envp.data());
+    ::_exit(127);
+  }
+  ::setpgid(pid, pid);  // as the child does, so that no stop can come before it
+  const int number = next_number_++;
+  running_[number] = pid;
+  return number;
+}
+
+std::optional<ProcessEnd> RealProcessInterface::wait_for_one(std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    for (auto process = running_.begin(); process != running_.end(); ++process) {
+      int status = 0;
+      if (::waitpid(pid_of(process->second), &status, WNOHANG) != pid_of(process->second)) continue;
+      const ProcessEnd end{process->first,
+                           WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0)};
+      running_.erase(process);
+      return end;
+    }
+    if (interrupting_signal != 0 || std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+    const timespec pause{0, 10'000'000};
+    ::nanosleep(&pause, nullptr);  // a signal ends it early
+  }
+}
+
+void RealProcessInterface::stop_all() {
+  for (const auto& [number, process] : running_) ::kill(-pid_of(process), SIGKILL);
+  for (const auto& [number, process] : running_) {
+    int status = 0;
+    while (::waitpid(pid_of(process), &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  running_.clear();
+}
+
+bool RealProcessInterface::interrupted() { return interrupting_signal != 0; }
+
+void RealProcessInterface::end_as_interrupted() {
+  const int signal_number = interrupting_signal != 0 ? interrupting_signal : SIGTERM;
+  ::signal(signal_number, SIG_DFL);
+  ::raise(signal_number);
+  ::_exit(128 + signal_number);
+}
+
+int RealProcessInterface::processor_count() {
+  const long count = ::sysconf(_SC_NPROCESSORS_ONLN);
+  return count > 0 ? static_cast<int>(count) : 1;
+}
+
+std::string RealProcessInterface::identity() {
+  const long pid = ::getpid();
+  return std::to_string(pid) + " " + start_time_of(pid);
+}
+
+bool RealProcessInterface::still_running(const std::string& identity) {
+  std::istringstream fields(identity);
+  long pid = 0;
+  std::string start_time;
+  if (!(fields >> pid) || pid <= 0) return false;
+  fields >> start_time;
+  if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno != EPERM) return false;
+  // Running under that number; the same process only if it started then.
+  const std::string now = start_time_of(pid);
+  return start_time.empty() || now.empty() || now == start_time;
+}
+
+bool RealProcessInterface::output_is_console() { return ::isatty(1) == 1; }
+
+void RealProcessInterface::print(std::string_view text) { write_all(1, text); }
+
+void RealProcessInterface::print_error(std::string_view text) { write_all(2, text); }
+
+bool RealProcessInterface::alone_on_console() { return false; }
+
+void RealProcessInterface::wait_for_key() {}

@@ -1,0 +1,32 @@
+#ifndef DJVU_SPLIT_SCRIPT_SPLIT_RUN_H_
+#define DJVU_SPLIT_SCRIPT_SPLIT_RUN_H_
+
+#include "file_system.h"
+#include "process_interface.h"
+#include "split_arguments.h"
+
+// The exit statuses of the one-step split.
+inline constexpr int kEveryDocumentSplit = 0;
+inline constexpr int kSomeDocumentFailed = 1;
+inline constexpr int kCallRefused = 2;
+
+struct SplitRunResult {
+  int status = kCallRefused;
+  // The user stopped the run; what it made is gone, and the program should
+  // end as the interruption would have ended it.
+  bool interrupted = false;
+};
+
+// Splits each document of the request into DIR/output/0001.djvu, ... with
+// djvused, DIR/script.txt beside output: the script djvu-split-script writes.
+// A document counts as split only once every page file holds one whole page.
+// Whatever fails, what the run made for that document is removed again, so
+// the same command works once the cause is gone. Documents run side by side,
+// request.jobs at a time (one per processor when 0). Prints a line per
+// document, a summary for several, and on a console a running count.
+SplitRunResult run_split(const SplitRequest& request, FileSystem& files, ProcessInterface& processes);
+
+// The text of --help.
+std::string split_usage();
+
+#endif  // DJVU_SPLIT_SCRIPT_SPLIT_RUN_H_
