@@ -1,0 +1,120 @@
+#ifndef DJVU_SPLIT_SCRIPT_TESTS_FAKE_SPLIT_HOST_H_
+#define DJVU_SPLIT_SCRIPT_TESTS_FAKE_SPLIT_HOST_H_
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "file_system.h"
+#include "process_interface.h"
+
+// A one-page DjVu document as djvused saves it.
+std::string whole_page_bytes();
+// A stand-in for a bundled document of that many pages: what the fake
+// djvused counts and splits.
+std::string fake_document(int pages);
+
+// Files and folders in memory, below a root folder that always exists.
+// Any call can be refused, and a volume can run out of space.
+class FakeFileSystem final : public FileSystem {
+ public:
+  struct Entry {
+    bool folder = false;
+    std::string contents;
+  };
+  std::map<std::string, Entry> entries;
+  std::string current_folder = "/work";
+  // Every call, as "make_folder /books/b-pages".
+  std::vector<std::string> calls;
+  // Consulted for every call after it is recorded: true refuses it.
+  std::function<bool(const std::string& call)> refuse;
+  // Bytes that writes may still add; a write that does not fit takes what
+  // fits and fails.
+  std::optional<std::size_t> free_space;
+
+  void add_folder(const std::string& path);
+  void add_file(const std::string& path, const std::string& contents);
+  bool has(const std::string& path) const { return entries.count(path) != 0; }
+  // Every path at or below the folder.
+  std::vector<std::string> below(const std::string& folder) const;
+
+  Kind kind_of(const std::string& path) override;
+  bool make_folder(const std::string& path) override;
+  std::optional<std::vector<std::string>> list_folder(const std::string& path) override;
+  bool remove_file(const std::string& path) override;
+  bool remove_folder(const std::string& path) override;
+  std::optional<std::string> read_file(const std::string& path, std::size_t max_bytes) override;
+  bool write_file(const std::string& path, std::string_view contents) override;
+  bool link_document(const std::string& document, const std::string& alias) override;
+  std::string absolute_path(const std::string& path) override;
+
+ private:
+  bool refused(const std::string& call, const std::string& path);
+  bool parent_is_folder(const std::string& path) const;
+};
+
+// Processes that run when they are waited for, the way the fake djvused
+// says, on the fake file system; a console that keeps what is printed.
+class FakeProcesses final : public ProcessInterface {
+ public:
+  struct Started {
+    std::string program;
+    std::vector<std::string> arguments;
+    std::string folder;
+    std::string output_file;
+  };
+
+  explicit FakeProcesses(FakeFileSystem& files) : files_(files) {}
+
+  std::string djvused = "/usr/bin/djvused";
+  std::vector<Started> started;
+  std::size_t most_running_at_once = 0;
+  bool djvused_takes_any_name = true;
+  int processors = 2;
+  // The wait at which the user interrupts the run (counting from 1); 0: never.
+  int interrupt_at_wait = 0;
+  bool stopped = false;
+  bool console = false;
+  bool alone = false;
+  bool waited_for_key = false;
+  std::string printed;
+  std::string printed_as_error;
+  std::set<std::string> running_identities = {"this run"};
+  // What the fake djvused does at a wait: its exit code, or nothing while it
+  // runs on. The default reads fake_document's page count and saves whole
+  // pages while the disk takes them.
+  std::function<std::optional<int>(const Started&)> run_djvused;
+
+  std::string find_djvused() override { return djvused; }
+  bool can_name(const std::string&) override { return djvused_takes_any_name; }
+  std::optional<int> start(const std::string& program, const std::vector<std::string>& arguments,
+                           const std::string& folder, const std::string& output_file) override;
+  std::optional<ProcessEnd> wait_for_one(std::chrono::milliseconds timeout) override;
+  void stop_all() override;
+  bool interrupted() override { return interrupted_; }
+  [[noreturn]] void end_as_interrupted() override;
+  int processor_count() override { return processors; }
+  std::string identity() override { return "this run"; }
+  bool still_running(const std::string& identity) override { return running_identities.count(identity) != 0; }
+  bool output_is_console() override { return console; }
+  void print(std::string_view text) override { printed += text; }
+  void print_error(std::string_view text) override { printed_as_error += text; }
+  bool alone_on_console() override { return alone; }
+  void wait_for_key() override { waited_for_key = true; }
+
+  // What the default fake djvused does.
+  int default_djvused(const Started& process);
+
+ private:
+  FakeFileSystem& files_;
+  std::map<int, Started> running_;
+  int next_number_ = 1;
+  int waits_ = 0;
+  bool interrupted_ = false;
+};
+
+#endif  // DJVU_SPLIT_SCRIPT_TESTS_FAKE_SPLIT_HOST_H_

@@ -1,0 +1,292 @@
+#include "split_run.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "expected_script.h"
+#include "fake_split_host.h"
+#include "paths.h"
+#include "saved_page_check.h"
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+std::string page_in(const std::string& folder, int page) {
+  char name[16];
+  std::snprintf(name, sizeof name, "%04d.djvu", page);
+  return join_path(join_path(folder, "output"), name);
+}
+
+SplitRequest split_of(Strings documents, std::optional<std::string> folder = std::nullopt, int jobs = 0) {
+  SplitRequest request;
+  request.kind = SplitRequest::Kind::kSplit;
+  request.documents = std::move(documents);
+  request.folder = std::move(folder);
+  request.jobs = jobs;
+  return request;
+}
+
+// A library: /books/b.djvu of 3 pages, and /books/other.txt, which is not
+// the program's and must survive whatever happens.
+struct Library {
+  FakeFileSystem files;
+  FakeProcesses processes{files};
+  const std::string book = join_path("/books", "b.djvu");
+  const std::string pages_folder = join_path("/books", "b-pages");
+
+  Library() {
+    files.add_file(book, fake_document(3));
+    files.add_file(join_path("/books", "other.txt"), "mine");
+  }
+
+  SplitRunResult split(Strings documents, std::optional<std::string> folder = std::nullopt, int jobs = 0) {
+    return run_split(split_of(std::move(documents), std::move(folder), jobs), files, processes);
+  }
+
+  // The document and the file beside it are as they were.
+  void expect_untouched() {
+    EXPECT_EQ(files.entries[book].contents, fake_document(3));
+    EXPECT_EQ(files.entries[join_path("/books", "other.txt")].contents, "mine");
+  }
+};
+
+TEST(RunSplit, SavesEveryPageWithTheToolsScriptAndKeepsOnlyPagesAndScript) {
+  Library library;
+
+  const SplitRunResult result = library.split({library.book});
+
+  EXPECT_EQ(result.status, kEveryDocumentSplit);
+  EXPECT_FALSE(result.interrupted);
+  const std::string& folder = library.pages_folder;
+  Strings expected = {folder, join_path(folder, "output"), page_in(folder, 1), page_in(folder, 2),
+                      page_in(folder, 3), join_path(folder, "script.txt")};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(library.files.below(folder), expected);
+  EXPECT_EQ(library.files.entries[join_path(folder, "script.txt")].contents, expected_script(3));
+  for (int page = 1; page <= 3; ++page) {
+    EXPECT_EQ(check_saved_page(library.files.entries[page_in(folder, page)].contents), SavedPage::kWhole);
+  }
+  // djvused works in DIR on plain names only: the document through a link.
+  ASSERT_EQ(library.processes.started.size(), 2U);
+  EXPECT_EQ(library.processes.started[0].arguments, (Strings{"-e", "n", "document.djvu"}));
+  EXPECT_EQ(library.processes.started[1].arguments, (Strings{"document.djvu", "-f", "script.txt"}));
+  EXPECT_EQ(library.processes.started[1].folder, folder);
+  EXPECT_EQ(library.processes.printed, library.book + ": saved 3 pages in " + join_path(folder, "output") + "\n");
+  EXPECT_EQ(library.processes.printed_as_error, "");
+  library.expect_untouched();
+}
+
+struct FailureCase {
+  const char* what;
+  std::function<void(Library&)> arrange;
+  int status;
+  std::string message;  // the start of what is printed as an error
+};
+
+// Each failure of one document: its status, its message, and nothing left
+// that would stop the same command from working once the cause is gone.
+TEST(RunSplit, LeavesNothingBehindWhenADocumentCannotBeSplit) {
+  const std::string folder = join_path("/books", "b-pages");
+  // What a run writes before the pages: its marker ("this run") and the script.
+  constexpr std::size_t kBeforePages = 8 + 132;
+  constexpr std::size_t kPage = 30;
+  const FailureCase cases[] = {
+      {"no such document", [](Library& l) { l.files.entries.erase(l.book); }, kCallRefused,
+       "djvu-split-document: no such document: " + join_path("/books", "b.djvu")},
+      {"no djvused", [](Library& l) { l.processes.djvused = ""; }, kCallRefused,
+       "djvu-split-document: djvused not found"},
+      {"djvused cannot read the document", [](Library& l) { l.files.entries[l.book].contents = "not djvu"; },
+       kSomeDocumentFailed, "djvu-split-document: " + join_path("/books", "b.djvu") + ": djvused could not count its pages (djvused: *** Cannot open"},
+      {"a full disk: the second page cut short",
+       [](Library& l) { l.files.free_space = kBeforePages + kPage + 10; }, kSomeDocumentFailed,
+       "djvu-split-document: " + join_path("/books", "b.djvu") + ": page 2 of 3, " + page_in(folder, 2) +
+           ", is cut short; nothing was kept"},
+      {"a full disk: the last pages empty", [](Library& l) { l.files.free_space = kBeforePages + kPage; },
+       kSomeDocumentFailed, "djvu-split-document: " + join_path("/books", "b.djvu") + ": page 2 of 3, " + page_in(folder, 2) + ", is empty"},
+      {"a page that djvused did not save",
+       [](Library& l) {
+         l.processes.run_djvused = [&l](const FakeProcesses::Started& process) {
+           const int status = l.processes.default_djvused(process);
+           l.files.entries.erase(page_in(l.pages_folder, 3));
+           return status;
+         };
+       },
+       kSomeDocumentFailed, "djvu-split-document: " + join_path("/books", "b.djvu") + ": page 3 of 3, " + page_in(folder, 3) + ", is missing"},
+      {"a DIR that holds a file", [](Library& l) { l.files.add_file(join_path(l.pages_folder, "notes.txt"), "x"); },
+       kCallRefused, "djvu-split-document: " + folder + " already exists and is not an empty directory"},
+      {"a DIR that is a file", [](Library& l) { l.files.add_file(l.pages_folder, "x"); }, kCallRefused,
+       "djvu-split-document: " + folder + " already exists"},
+      {"a folder that cannot be made",
+       [](Library& l) {
+         l.files.refuse = [](const std::string& call) { return call.rfind("make_folder", 0) == 0; };
+       },
+       kCallRefused, "djvu-split-document: cannot make the folder " + folder},
+      {"an indirect document that djvused cannot be given",
+       [](Library& l) {
+         l.files.entries[l.book].contents = std::string("AT&TFORM\0\0\0\x20" "DJVMDIRM\0\0\0\x05\x01", 25);
+         l.processes.djvused_takes_any_name = false;
+       },
+       kCallRefused, "djvu-split-document: " + join_path("/books", "b.djvu") + " is an indirect document"},
+  };
+  for (const FailureCase& test : cases) {
+    SCOPED_TRACE(test.what);
+    Library library;
+    test.arrange(library);
+    const auto before = library.files.entries;
+    const SplitRunResult result = library.split({library.book});
+
+    EXPECT_EQ(result.status, test.status);
+    EXPECT_EQ(library.processes.printed_as_error.substr(0, test.message.size()), test.message)
+        << library.processes.printed_as_error;
+    EXPECT_EQ(library.processes.printed, "");
+    // Exactly what was there before: a refused DIR untouched, a made one gone.
+    std::map<std::string, FakeFileSystem::Entry> after = library.files.entries;
+    EXPECT_EQ(after.size(), before.size());
+    for (const auto& [path, entry] : before) {
+      ASSERT_TRUE(library.files.has(path)) << path << " is gone";
+      EXPECT_EQ(after[path].contents, entry.contents) << path;
+    }
+  }
+}
+
+TEST(RunSplit, EmptiesAGivenEmptyFolderAgainAndRemovesTheFoldersItMade) {
+  constexpr std::size_t kBeforePages = 8 + 132;  // the run's marker and the script
+  {
+    Library library;
+    library.files.add_folder("/pages");
+    library.files.free_space = kBeforePages;
+    EXPECT_EQ(library.split({library.book}, "/pages").status, kSomeDocumentFailed);
+    EXPECT_EQ(library.files.below("/pages"), Strings{"/pages"});
+    EXPECT_NE(library.processes.printed_as_error.find("/pages is empty again"), std::string::npos);
+  }
+  {
+    Library library;
+    library.files.free_space = kBeforePages;
+    const std::string deep = join_path(join_path("/new", "a"), "b");
+    EXPECT_EQ(library.split({library.book}, deep).status, kSomeDocumentFailed);
+    EXPECT_FALSE(library.files.has("/new"));
+  }
+}
+
+TEST(RunSplit, TakesOverWhatARunKilledOutrightLeftAndNothingElse) {
+  const auto left_by_a_killed_run = [](Library& library, const std::string& owner) {
+    library.files.add_file(join_path(library.pages_folder, ".djvu-split-document-run"), owner);
+    library.files.add_file(join_path(library.pages_folder, "document.djvu"), fake_document(3));
+    library.files.add_file(join_path(library.pages_folder, "script.txt"), "select 1\r\n");
+    library.files.add_file(page_in(library.pages_folder, 1), "AT&T");
+  };
+  {
+    Library library;
+    left_by_a_killed_run(library, "a run that was killed");
+    EXPECT_EQ(library.split({library.book}).status, kEveryDocumentSplit);
+    EXPECT_EQ(library.files.entries[join_path(library.pages_folder, "script.txt")].contents, expected_script(3));
+    EXPECT_NE(library.processes.printed.find("removed what an interrupted run left in " + library.pages_folder),
+              std::string::npos);
+  }
+  {
+    Library library;
+    left_by_a_killed_run(library, "a run that still works");
+    library.processes.running_identities.insert("a run that still works");
+    EXPECT_EQ(library.split({library.book}).status, kCallRefused);
+    EXPECT_TRUE(library.files.has(page_in(library.pages_folder, 1)));
+  }
+  {
+    Library library;
+    left_by_a_killed_run(library, "a run that was killed");
+    library.files.add_file(join_path(library.pages_folder, "notes.txt"), "the user's");
+    EXPECT_EQ(library.split({library.book}).status, kCallRefused);
+    EXPECT_EQ(library.files.entries[join_path(library.pages_folder, "notes.txt")].contents, "the user's");
+    EXPECT_TRUE(library.files.has(page_in(library.pages_folder, 1)));
+  }
+}
+
+TEST(RunSplit, SplitsALibrarySideBySideAndKeepsWhatSucceeded) {
+  Library library;
+  Strings documents;
+  for (const char* name : {"a.djvu", "b.djvu", "c.djvu", "d.djvu", "e.djvu"}) {
+    documents.push_back(join_path("/books", name));
+    library.files.add_file(documents.back(), fake_document(2));
+  }
+  library.files.entries[join_path("/books", "c.djvu")].contents = "broken";
+
+  const SplitRunResult result = library.split(documents, std::nullopt, 2);
+
+  EXPECT_EQ(result.status, kSomeDocumentFailed);
+  EXPECT_EQ(library.processes.most_running_at_once, 2U);
+  for (const char* name : {"a", "b", "d", "e"}) {
+    EXPECT_TRUE(library.files.has(page_in(join_path("/books", std::string(name) + "-pages"), 2))) << name;
+  }
+  EXPECT_FALSE(library.files.has(join_path("/books", "c-pages")));
+  EXPECT_NE(library.processes.printed_as_error.find("4 of 5 documents split, 1 failed"), std::string::npos);
+}
+
+TEST(RunSplit, AnInterruptionStopsDjvusedAndRemovesWhatTheRunMade) {
+  Library library;
+  library.files.add_file(join_path("/books", "c.djvu"), fake_document(2));
+  library.processes.interrupt_at_wait = 2;  // during the split of the first
+
+  const SplitRunResult result = library.split({library.book, join_path("/books", "c.djvu")}, std::nullopt, 1);
+
+  EXPECT_TRUE(result.interrupted);
+  EXPECT_TRUE(library.processes.stopped);
+  EXPECT_FALSE(library.files.has(library.pages_folder));
+  EXPECT_FALSE(library.files.has(join_path("/books", "c-pages")));
+  EXPECT_NE(library.processes.printed_as_error.find("0 of 2 documents split, 1 failed, 1 not begun"),
+            std::string::npos);
+  library.expect_untouched();
+}
+
+TEST(RunSplit, DrawsARunningCountOnAConsoleOnlyAndWaitsForAKeyWhenAlone) {
+  for (const bool console : {false, true}) {
+    Library library;
+    library.processes.console = console;
+    library.processes.alone = console;
+    // The split saves two pages at its first wait, and ends at the next.
+    bool first_wait = true;
+    library.processes.run_djvused = [&](const FakeProcesses::Started& process) -> std::optional<int> {
+      if (process.arguments[0] == "-e" || !first_wait) return library.processes.default_djvused(process);
+      first_wait = false;
+      library.files.add_file(page_in(library.pages_folder, 1), whole_page_bytes());
+      library.files.add_file(page_in(library.pages_folder, 2), whole_page_bytes());
+      return std::nullopt;
+    };
+    library.split({library.book});
+    EXPECT_EQ(library.processes.printed.find("saving pages: b.djvu 2/3") != std::string::npos, console);
+    EXPECT_EQ(library.processes.waited_for_key, console);
+  }
+}
+
+// Every file-system call of a run refused in turn: a run reports success
+// only with every page whole, and whatever fails leaves the library as it
+// was, or says what it could not remove.
+TEST(RunSplit, NoRefusedCallMakesAFailureLookLikeSuccessOrLosesAFile) {
+  int runs = 0;
+  for (int refused_call = 1;; ++refused_call) {
+    SCOPED_TRACE("call " + std::to_string(refused_call));
+    Library library;
+    int calls = 0;
+    library.files.refuse = [&calls, refused_call](const std::string&) { return ++calls == refused_call; };
+    const SplitRunResult result = library.split({library.book});
+    if (calls < refused_call) break;  // the run made fewer calls: every one has been refused
+    ++runs;
+    library.expect_untouched();
+    if (result.status == kEveryDocumentSplit) {
+      EXPECT_EQ(library.files.entries[join_path(library.pages_folder, "script.txt")].contents, expected_script(3));
+      for (int page = 1; page <= 3; ++page) {
+        EXPECT_EQ(check_saved_page(library.files.entries[page_in(library.pages_folder, page)].contents),
+                  SavedPage::kWhole);
+      }
+    } else {
+      const bool said_what_stayed = library.processes.printed_as_error.find("could not be removed is still in") !=
+                                    std::string::npos;
+      EXPECT_TRUE(!library.files.has(library.pages_folder) || said_what_stayed) << library.processes.printed_as_error;
+    }
+    ASSERT_LT(refused_call, 1000);
+  }
+  EXPECT_GT(runs, 20);
+}
+
+}  // namespace
