@@ -2,6 +2,9 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -21,6 +24,18 @@ extern char** environ;
 namespace {
 
 pid_t pid_of(std::intptr_t process) { return static_cast<pid_t>(process); }
+
+// A started process ends with this program, even when this program is
+// killed outright: Linux sends it SIGKILL then. Elsewhere only a stop that
+// this program makes ends it.
+#ifdef __linux__
+void end_with_parent(pid_t parent) {
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (::getppid() != parent) ::_exit(127);  // the parent was gone before that took hold
+}
+#else
+void end_with_parent(pid_t) {}
+#endif
 
 volatile sig_atomic_t interrupting_signal = 0;
 
@@ -111,9 +126,11 @@ std::optional<int> RealProcessInterface::start(const std::string& program, const
   for (std::string& variable : environment) envp.push_back(variable.data());
   envp.push_back(nullptr);
 
+  const pid_t parent = ::getpid();
   const pid_t pid = ::fork();
   if (pid < 0) return std::nullopt;
   if (pid == 0) {
+    end_with_parent(parent);
     // A process group of its own: a stop reaches whatever djvused starts, and
     // the terminal's Ctrl-C reaches this program alone, which then stops it.
     ::setpgid(0, 0);

@@ -1,0 +1,194 @@
+#!/usr/bin/env bash
+# djvu-split-document with the real djvused, one case a call.
+# Usage: split_document_test.sh CASE PROGRAM SOURCE_DIR SCRATCH_DIR, where CASE is one of
+#   splits_a_document     twelve pages, each rendering like its page of the
+#                         source (check_split), and script.txt exactly the
+#                         tool's; nothing else left in DIR
+#   names_in_any_locale   under the C locale, documents named in Cyrillic,
+#                         in Latin-1 bytes that are no UTF-8, and beginning
+#                         with "-" (alone, and after "--")
+#   splits_a_library      several documents at once with -j 2, one of them
+#                         broken: status 1, the others split, a summary
+#   refuses_and_fails_cleanly
+#                         each refusal and failure with its status and
+#                         message, leaving the caller's files and nothing of
+#                         its own: no document, no djvused, DIR not empty, a
+#                         file djvused cannot read, a folder it may not make
+#                         (as nobody), an indirect document that lost a page
+#                         file; --help and -h
+#   full_volume           on a small tmpfs, status 1 naming the first bad
+#                         page, nothing left; once there is room, the same
+#                         command splits (needs root, for the mount)
+#   interrupted_then_rerun
+#                         SIGINT, SIGTERM and SIGHUP part way through a
+#                         1000-page split: djvused stops at once, nothing is
+#                         left, and the same command then splits; SIGKILL
+#                         too, where the next run removes what is left
+set -euo pipefail
+
+this_test=$(realpath "$0")
+case_name=$1
+program=$(realpath "$2")
+source_dir=$3
+scratch=$4
+. "$source_dir/tests/shell_test_lib.sh"
+
+# expect STATUS MESSAGE_PART COMMAND...: the command ends with STATUS and its
+# output (stdout and stderr) holds MESSAGE_PART.
+expect() {
+  local status=$1 message=$2 actual=0
+  shift 2
+  "$@" > said.txt 2>&1 || actual=$?
+  [ "$actual" = "$status" ] && grep -qF -- "$message" said.txt ||
+    fail "'$*' should end with $status and say '$message'; it ended with $actual and said: $(cat said.txt)"
+}
+
+# the_tools_script PAGES: the bytes djvu-split-script writes for PAGES.
+the_tools_script() {
+  local page
+  for ((page = 1; page <= $1; page++)); do printf 'select %d\r\nsave-page-with  output/%04d.djvu\r\n' "$page" "$page"; done
+}
+
+# only_pages_and_script DIR PAGES: DIR holds output/ with the pages, and the
+# tool's script, and nothing else.
+only_pages_and_script() {
+  [ "$(ls -A "$1")" = "$(printf 'output\nscript.txt')" ] || fail "$1 holds: $(ls -A "$1" | tr '\n' ' ')"
+  cmp -s "$1/script.txt" <(the_tools_script "$2") || fail "$1/script.txt is not the tool's script for $2 pages"
+}
+
+# a_big_document OUT: 1000 pages, the sample's 40 again and again.
+a_big_document() {
+  bash "$source_dir/tests/make-sample-document.sh" forty.djvu 40
+  djvm -c "$1" $(printf 'forty.djvu %.0s' {1..25})
+}
+
+# djvused_of DIR: the ids of running djvused processes that work in DIR.
+djvused_of() {
+  local process
+  for process in /proc/[0-9]*; do
+    [ "$(readlink "$process/cwd" 2> /dev/null)" = "$1" ] && [ "$(cat "$process/comm" 2> /dev/null)" = djvused ] &&
+      basename "$process"
+  done
+  true
+}
+
+if [ "$case_name" = full_volume ] && [ -z "${IN_MOUNT_NAMESPACE:-}" ]; then
+  [ "$(id -u)" -eq 0 ] || fail "mounting the small volume needs root; run this test as root"
+  # A mount namespace of its own: the small volume goes with the test.
+  exec unshare --mount --propagation private env IN_MOUNT_NAMESPACE=1 bash "$this_test" "$@"
+fi
+
+fresh_scratch "$scratch"
+scratch=$(realpath "$scratch")
+cd "$scratch"
+
+case $case_name in
+  splits_a_document)
+    bash "$source_dir/tests/make-sample-document.sh" document.djvu 12
+    expect 0 "document.djvu: saved 12 pages in split/output" "$program" document.djvu split
+    check_split document.djvu split/output
+    only_pages_and_script split 12
+    ;;
+  names_in_any_locale)
+    bash "$source_dir/tests/make-sample-document.sh" sample.djvu 3
+    cyrillic=Книга.djvu
+    latin1=$'\xe9t\xe9.djvu'  # été in Latin-1: no UTF-8
+    for name in "$cyrillic" "$latin1" -draft.djvu; do cp sample.djvu "./$name"; done
+    expect 0 "saved 3 pages" env LC_ALL=C "$program" "$cyrillic"
+    expect 0 "saved 3 pages" env LC_ALL=C "$program" "$latin1"
+    expect 0 "saved 3 pages" env LC_ALL=C "$program" -draft.djvu
+    mkdir after-dashes && cp sample.djvu after-dashes/-x.djvu
+    (cd after-dashes && expect 0 "saved 3 pages" env LC_ALL=C "$program" -- -x.djvu)
+    # DjVuLibre's tools, which check the pages here, read names as UTF-8; the
+    # Latin-1 folder is checked through a link with a plain name.
+    export LC_ALL=C.UTF-8
+    ln -s $'\xe9t\xe9-pages' latin1-pages
+    for pages in Книга-pages latin1-pages -draft-pages after-dashes/-x-pages; do
+      check_split sample.djvu "./$pages/output"
+      only_pages_and_script "./$pages" 3
+    done
+    ;;
+  splits_a_library)
+    for name in a b c d; do bash "$source_dir/tests/make-sample-document.sh" "$name.djvu" 5; done
+    printf 'not a DjVu file' > broken.djvu
+    expect 1 "4 of 5 documents split, 1 failed" "$program" -j 2 a.djvu b.djvu broken.djvu c.djvu d.djvu
+    grep -qF "broken.djvu: djvused could not count its pages" said.txt || fail "no word of broken.djvu: $(cat said.txt)"
+    for name in a b c d; do check_split "$name.djvu" "$name-pages/output"; done
+    [ ! -e broken-pages ] || fail "the failed document left broken-pages"
+    ;;
+  refuses_and_fails_cleanly)
+    bash "$source_dir/tests/make-sample-document.sh" document.djvu 2
+    printf 'not a DjVu file' > broken.djvu
+    mkdir holds-a-file empty-dir bin && echo mine > holds-a-file/notes.txt
+    expect 2 "usage:" "$program"
+    expect 2 "no such document: missing.djvu" "$program" missing.djvu
+    expect 2 "holds-a-file already exists and is not an empty directory" "$program" document.djvu holds-a-file
+    expect 2 "djvused not found" env PATH="$PWD/bin" "$program" document.djvu no-djvused
+    expect 1 "broken.djvu: djvused could not count its pages" "$program" broken.djvu
+    expect 1 "empty-dir is empty again" "$program" broken.djvu empty-dir
+    expect 2 "no such option: -q" "$program" -q document.djvu
+    if [ "$(id -u)" -eq 0 ]; then
+      mkdir locked && chmod 555 locked && cp document.djvu locked/
+      expect 2 "cannot make the folder locked/document-pages" \
+        setpriv --reuid=nobody --regid=nogroup --clear-groups "$program" locked/document.djvu
+    else
+      echo "NOTE: not run as root, so the folder that may not be made is not tried"
+    fi
+    # An indirect document whose second page file is gone.
+    mkdir indirect && djvmcvt -i document.djvu indirect index.djvu && rm indirect/page-2.djvu
+    expect 1 "page 2 of 2, indirect/index-pages/output/0002.djvu, is missing" "$program" indirect/index.djvu
+    for option in --help -h; do
+      expect 0 "usage: djvu-split-document [-j N] DOC.djvu [DIR]" "$program" "$option"
+    done
+    [ "$(cat holds-a-file/notes.txt)" = mine ] && [ "$(ls -A holds-a-file)" = notes.txt ] ||
+      fail "holds-a-file was changed"
+    [ -z "$(ls -A empty-dir)" ] || fail "a failed run left in empty-dir: $(ls -A empty-dir)"
+    for left in no-djvused broken-pages indirect/index-pages missing-pages locked/document-pages; do
+      [ ! -e "$left" ] || fail "a refused or failed run left $left"
+    done
+    ;;
+  full_volume)
+    bash "$source_dir/tests/make-sample-document.sh" document.djvu 40
+    mkdir volume
+    mount -t tmpfs -o size=48k tmpfs volume
+    cp document.djvu volume/
+    expect 1 "is empty" "$program" volume/document.djvu
+    grep -qE "document.djvu: page [0-9]+ of 40, volume/document-pages/output/[0-9]{4}.djvu, is (empty|cut short).*; nothing was kept" said.txt ||
+      fail "the message does not name the first bad page, or what was kept: $(cat said.txt)"
+    [ "$(ls -A volume)" = document.djvu ] || fail "the full volume holds: $(ls -A volume | tr '\n' ' ')"
+    mount -o remount,size=4m volume
+    expect 0 "saved 40 pages" "$program" volume/document.djvu
+    check_split document.djvu volume/document-pages/output
+    ;;
+  interrupted_then_rerun)
+    a_big_document big.djvu
+    for signal in INT TERM HUP KILL; do
+      "$program" big.djvu > said.txt 2>&1 &
+      pid=$!
+      for ((tick = 0; tick < 200; tick++)); do
+        [ "$(ls big-pages/output 2> /dev/null | wc -l)" -ge 20 ] && break
+        sleep 0.05
+      done
+      kill -s "$signal" "$pid"
+      status=0
+      wait "$pid" || status=$?
+      [ "$signal" = KILL ] || [ "$status" -eq $((128 + $(kill -l "$signal"))) ] ||
+        fail "SIG$signal: the program ended with $status, not as the signal ends it: $(cat said.txt)"
+      sleep 0.5
+      [ -z "$(djvused_of "$scratch/big-pages")" ] || fail "SIG$signal: djvused still runs"
+      if [ "$signal" = KILL ]; then
+        [ -e big-pages/.djvu-split-document-run ] || fail "SIGKILL: no sign of the killed run in big-pages"
+        expect 0 "removed what an interrupted run left in big-pages" "$program" big.djvu
+      else
+        [ ! -e big-pages ] || fail "SIG$signal: big-pages is left, holding $(ls big-pages/output | wc -l) pages"
+        expect 0 "saved 1000 pages" "$program" big.djvu
+      fi
+      [ "$(ls big-pages/output | wc -l)" -eq 1000 ] || fail "SIG$signal: the rerun saved $(ls big-pages/output | wc -l) pages"
+      rm -rf big-pages
+    done
+    ;;
+  *)
+    fail "no such case"
+    ;;
+esac
+echo "$case_name: passed"
