@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <memory>
 
 #include "file_system.h"
@@ -118,6 +119,11 @@ bool RealFileSystem::write_file(const std::string& path, std::string_view conten
 bool RealFileSystem::link_document(const std::string& document, const std::string& alias) {
   return ::symlink(document.c_str(), alias.c_str()) == 0 || ::link(document.c_str(), alias.c_str()) == 0 ||
          copy_file(document, alias);
+}
+
+bool RealFileSystem::move_file(const std::string& from, const std::string& to) {
+  if (::rename(from.c_str(), to.c_str()) == 0) return true;
+  return errno == EXDEV && copy_file(from, to) && ::unlink(from.c_str()) == 0;
 }
 
 std::string RealFileSystem::absolute_path(const std::string& path) {

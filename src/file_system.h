@@ -32,6 +32,8 @@ class FileSystem {
   // Makes a second name, alias, under which the document opens, without
   // touching the document: a link, or a copy where no link can be made.
   virtual bool link_document(const std::string& document, const std::string& alias) = 0;
+  // Gives a file a new path, on another volume by copying it there.
+  virtual bool move_file(const std::string& from, const std::string& to) = 0;
   // The path from the root, with the current folder in front of a relative one.
   virtual std::string absolute_path(const std::string& path) = 0;
 };
@@ -47,6 +49,7 @@ class RealFileSystem final : public FileSystem {
   std::optional<std::string> read_file(const std::string& path, std::size_t max_bytes) override;
   bool write_file(const std::string& path, std::string_view contents) override;
   bool link_document(const std::string& document, const std::string& alias) override;
+  bool move_file(const std::string& from, const std::string& to) override;
   std::string absolute_path(const std::string& path) override;
 };
 

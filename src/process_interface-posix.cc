@@ -109,6 +109,11 @@ std::string RealProcessInterface::find_djvused() {
 
 bool RealProcessInterface::can_name(const std::string& path) { return is_utf8(path); }
 
+// djvused works on names relative to its folder, whatever that folder's.
+bool RealProcessInterface::can_run_in(const std::string&) { return true; }
+
+std::vector<std::string> RealProcessInterface::places_for_work_folders(const std::string&) { return {}; }
+
 std::optional<int> RealProcessInterface::start(const std::string& program, const std::vector<std::string>& arguments,
                                                const std::string& folder, const std::string& output_file) {
   std::vector<std::string> words = {program};

@@ -28,6 +28,14 @@ class ProcessInterface {
   // the ANSI code page on Windows, and in the locale's encoding on POSIX,
   // where the layer runs it under a UTF-8 locale.
   virtual bool can_name(const std::string& path) = 0;
+  // Whether djvused can work in the folder, on names relative to it: on
+  // Windows it makes full paths from an ANSI current folder, so the folder's
+  // path must be one that the ANSI code page holds; on POSIX any will do.
+  virtual bool can_run_in(const std::string& folder) = 0;
+  // Where a work folder with a plain name may be made for a split into
+  // folder that djvused cannot work in: first on the same volume, so that
+  // pages move there by renaming, then the folder for temporary files.
+  virtual std::vector<std::string> places_for_work_folders(const std::string& folder) = 0;
   // Starts program with the arguments in folder, its standard output and
   // error going to output_file (a name in folder), with no standard input.
   // Its number, or nothing when it cannot be started.
@@ -70,6 +78,8 @@ class RealProcessInterface final : public ProcessInterface {
 
   std::string find_djvused() override;
   bool can_name(const std::string& path) override;
+  bool can_run_in(const std::string& folder) override;
+  std::vector<std::string> places_for_work_folders(const std::string& folder) override;
   std::optional<int> start(const std::string& program, const std::vector<std::string>& arguments,
                            const std::string& folder, const std::string& output_file) override;
   std::optional<ProcessEnd> wait_for_one(std::chrono::milliseconds timeout) override;

@@ -21,6 +21,8 @@ constexpr std::string_view kDocumentAlias = "document.djvu";
 constexpr std::string_view kCountFile = "n.txt";
 constexpr std::string_view kDjvusedLog = "djvused-said.txt";
 constexpr std::string_view kOutputFolder = "output";
+// The name of a work folder, followed by a number.
+constexpr std::string_view kWorkFolderPrefix = "djvu-split-";
 constexpr auto kTick = std::chrono::milliseconds(200);
 // Enough of a document to tell an indirect one: "AT&T", FORM, length,
 // DJVM, DIRM, length, and the DIRM's flags.
@@ -31,6 +33,7 @@ enum class Outcome { kRunning, kSplit, kFailed, kRefused };
 struct Document {
   std::string given;   // as named in the call
   std::string folder;  // DIR
+  std::string work;    // where djvused runs: DIR, or a work folder with a plain name
   std::string source;  // what djvused opens
   bool owns_folder = false;  // DIR was missing or empty, so what is in it is this run's
   std::vector<std::string> made_folders;  // DIR's missing parents, then DIR, in the order made
@@ -98,7 +101,10 @@ class SplitRun {
   // The steps of one document.
   void begin(Document& document);
   bool prepare_folder(Document& document);
-  bool clear_leftover_of_killed_run(Document& document, const std::vector<std::string>& names);
+  bool clear_leftover_of_killed_run(const std::string& folder, const std::vector<std::string>& names);
+  bool make_work_folder(Document& document);
+  void remove_run_files(const std::string& folder, std::int32_t pages);
+  bool move_into_folder(Document& document);
   void start_count(Document& document);
   void start_split(Document& document);
   void finish_split(Document& document, int exit_code);
@@ -109,11 +115,8 @@ class SplitRun {
   std::string remove_what_was_made(Document& document);
   void count_pages_seen(Document& document);
 
-  std::string in_folder(const Document& document, std::string_view name) const {
-    return join_path(document.folder, name);
-  }
-  std::string page_path(const Document& document, std::int32_t page) const {
-    return join_path(join_path(document.folder, kOutputFolder), page_file_name(page));
+  static std::string page_path(const std::string& folder, std::int32_t page) {
+    return join_path(join_path(folder, kOutputFolder), page_file_name(page));
   }
 
   const SplitRequest& request_;
@@ -184,62 +187,132 @@ void SplitRun::fail(Document& document, const std::string& why) {
   end(document, Outcome::kFailed, std::string(kProgram) + ": " + document.given + ": " + why + left);
 }
 
-std::string SplitRun::remove_what_was_made(Document& document) {
-  if (!document.owns_folder) return "";
-  const bool made_folder = !document.made_folders.empty();
-  const std::string output = in_folder(document, kOutputFolder);
+// Removes the files a run makes in a folder: the pages up to the count, the
+// output folder, the script and the rest.
+void SplitRun::remove_run_files(const std::string& folder, std::int32_t pages) {
+  const std::string output = join_path(folder, kOutputFolder);
   if (files_.kind_of(output) == FileSystem::Kind::kFolder) {
-    for (std::int32_t page = 1; page <= std::max<std::int32_t>(document.pages, 0); ++page) {
-      if (files_.kind_of(page_path(document, page)) != FileSystem::Kind::kMissing) {
-        files_.remove_file(page_path(document, page));
+    for (std::int32_t page = 1; page <= pages; ++page) {
+      if (files_.kind_of(page_path(folder, page)) != FileSystem::Kind::kMissing) {
+        files_.remove_file(page_path(folder, page));
       }
     }
     files_.remove_folder(output);
   }
   for (const std::string_view name :
        {kDocumentAlias, kCountFile, std::string_view(kSplitScriptFileName), kDjvusedLog, kRunMarker}) {
-    if (files_.kind_of(in_folder(document, name)) != FileSystem::Kind::kMissing) {
-      files_.remove_file(in_folder(document, name));
-    }
+    if (files_.kind_of(join_path(folder, name)) != FileSystem::Kind::kMissing) files_.remove_file(join_path(folder, name));
   }
+}
+
+std::string SplitRun::remove_what_was_made(Document& document) {
+  if (!document.work.empty() && document.work != document.folder) {
+    remove_run_files(document.work, document.pages);
+    files_.remove_folder(document.work);
+  }
+  if (!document.owns_folder) return "";
+  const bool made_folder = !document.made_folders.empty();
+  remove_run_files(document.folder, document.pages);
   for (auto folder = document.made_folders.rbegin(); folder != document.made_folders.rend(); ++folder) {
     files_.remove_folder(*folder);
   }
 
-  const FileSystem::Kind kind = files_.kind_of(document.folder);
-  if (kind == FileSystem::Kind::kMissing) return "; nothing was kept";
+  std::string left;
+  if (!document.work.empty() && document.work != document.folder &&
+      files_.kind_of(document.work) != FileSystem::Kind::kMissing) {
+    left = "; what could not be removed is still in " + document.work;
+  }
+  if (files_.kind_of(document.folder) == FileSystem::Kind::kMissing) return left.empty() ? "; nothing was kept" : left;
   const std::optional<std::vector<std::string>> names = files_.list_folder(document.folder);
-  if (names && names->empty()) return made_folder ? "; nothing was kept" : "; " + document.folder + " is empty again";
-  return "; what could not be removed is still in " + document.folder;
+  if (names && names->empty() && left.empty()) {
+    return made_folder ? "; nothing was kept" : "; " + document.folder + " is empty again";
+  }
+  return "; what could not be removed is still in " + document.folder + (left.empty() ? "" : " and " + document.work);
 }
 
 // A folder that a run killed outright left: it names a process that has
-// ended, and holds nothing but what a run makes.
-bool SplitRun::clear_leftover_of_killed_run(Document& document, const std::vector<std::string>& names) {
-  const std::string marker = in_folder(document, kRunMarker);
+// ended, and holds nothing but what a run makes. Emptied, it is this run's.
+bool SplitRun::clear_leftover_of_killed_run(const std::string& folder, const std::vector<std::string>& names) {
+  const std::string marker = join_path(folder, kRunMarker);
   if (std::find(names.begin(), names.end(), kRunMarker) == names.end()) return false;
   const std::optional<std::string> owner = files_.read_file(marker, 1024);
   if (!owner || processes_.still_running(*owner)) return false;
+  const std::string output = join_path(folder, kOutputFolder);
+  std::optional<std::vector<std::string>> pages;
   for (const std::string& name : names) {
     if (name == kOutputFolder) {
-      const auto pages = files_.list_folder(in_folder(document, kOutputFolder));
+      pages = files_.list_folder(output);
       if (!pages || !std::all_of(pages->begin(), pages->end(), is_page_file_name)) return false;
     } else if (name != kDocumentAlias && name != kCountFile && name != kSplitScriptFileName &&
                name != kDjvusedLog && name != kRunMarker) {
       return false;
     }
   }
-  if (const auto pages = files_.list_folder(in_folder(document, kOutputFolder))) {
-    for (const std::string& page : *pages) files_.remove_file(join_path(in_folder(document, kOutputFolder), page));
-    files_.remove_folder(in_folder(document, kOutputFolder));
+  if (pages) {
+    for (const std::string& page : *pages) files_.remove_file(join_path(output, page));
+    files_.remove_folder(output);
   }
   for (const std::string& name : names) {
-    if (name != kOutputFolder && name != kRunMarker) files_.remove_file(in_folder(document, name));
+    if (name != kOutputFolder && name != kRunMarker) files_.remove_file(join_path(folder, name));
   }
   files_.remove_file(marker);
-  const auto left = files_.list_folder(document.folder);
+  const auto left = files_.list_folder(folder);
   if (!left || !left->empty()) return false;
-  say(std::string(kProgram) + ": removed what an interrupted run left in " + document.folder, false);
+  say(std::string(kProgram) + ": removed what an interrupted run left in " + folder, false);
+  return true;
+}
+
+// On Windows, djvused cannot work in a folder whose path the ANSI code page
+// lacks letters for: it then works in a folder with a plain name of its own,
+// and the pages move into DIR afterwards.
+bool SplitRun::make_work_folder(Document& document) {
+  const std::string absolute = files_.absolute_path(document.folder);
+  if (processes_.can_run_in(absolute)) {
+    document.work = document.folder;
+    return true;
+  }
+  for (const std::string& place : processes_.places_for_work_folders(absolute)) {
+    if (!processes_.can_run_in(place)) continue;
+    // What runs killed outright left here goes first.
+    for (const std::string& name : files_.list_folder(place).value_or(std::vector<std::string>{})) {
+      const std::string folder = join_path(place, name);
+      if (name.rfind(kWorkFolderPrefix, 0) != 0 || files_.kind_of(folder) != FileSystem::Kind::kFolder) continue;
+      const auto names = files_.list_folder(folder);
+      if (names && clear_leftover_of_killed_run(folder, *names)) files_.remove_folder(folder);
+    }
+    for (int number = 1; number <= 100; ++number) {
+      const std::string folder = join_path(place, std::string(kWorkFolderPrefix) + std::to_string(number));
+      if (files_.kind_of(folder) != FileSystem::Kind::kMissing || !files_.make_folder(folder)) continue;
+      document.work = folder;
+      if (files_.write_file(join_path(folder, kRunMarker), identity_) &&
+          files_.make_folder(join_path(folder, kOutputFolder))) {
+        return true;
+      }
+      refuse(document, "cannot write in the work folder " + folder);
+      return false;
+    }
+  }
+  refuse(document, "djvused cannot work in " + document.folder +
+                       ", and no folder with a plain name could be made for it on that drive or in TEMP");
+  return false;
+}
+
+// Moves the pages and the script from the work folder into DIR.
+bool SplitRun::move_into_folder(Document& document) {
+  if (document.work == document.folder) return true;
+  for (std::int32_t page = 1; page <= document.pages; ++page) {
+    const std::string from = page_path(document.work, page);
+    if (files_.kind_of(from) == FileSystem::Kind::kMissing) continue;  // the check says so
+    if (!files_.move_file(from, page_path(document.folder, page))) {
+      fail(document, "cannot move " + from + " into " + join_path(document.folder, kOutputFolder));
+      return false;
+    }
+  }
+  const std::string script = join_path(document.work, kSplitScriptFileName);
+  if (!files_.move_file(script, join_path(document.folder, kSplitScriptFileName))) {
+    fail(document, "cannot move " + script + " into " + document.folder);
+    return false;
+  }
   return true;
 }
 
@@ -269,7 +342,7 @@ bool SplitRun::prepare_folder(Document& document) {
         refuse(document, "cannot read the folder " + document.folder);
         return false;
       }
-      document.owns_folder = names->empty() || clear_leftover_of_killed_run(document, *names);
+      document.owns_folder = names->empty() || clear_leftover_of_killed_run(document.folder, *names);
       if (document.owns_folder) return true;
       break;
     }
@@ -300,54 +373,56 @@ void SplitRun::begin(Document& document) {
     return;
   }
   if (!prepare_folder(document)) return;
-  if (!files_.write_file(in_folder(document, kRunMarker), identity_)) {
+  if (!files_.write_file(join_path(document.folder, kRunMarker), identity_)) {
     refuse(document, "cannot write in " + document.folder);
     return;
   }
-  if (!files_.make_folder(in_folder(document, kOutputFolder))) {
-    refuse(document, "cannot make " + in_folder(document, kOutputFolder));
+  if (!files_.make_folder(join_path(document.folder, kOutputFolder))) {
+    refuse(document, "cannot make " + join_path(document.folder, kOutputFolder));
     return;
   }
+  if (!make_work_folder(document)) return;
   if (indirect) {
     document.source = absolute;
-  } else if (files_.link_document(absolute, in_folder(document, kDocumentAlias))) {
+  } else if (files_.link_document(absolute, join_path(document.work, kDocumentAlias))) {
     document.source = std::string(kDocumentAlias);
   } else {
-    refuse(document, "cannot link or copy " + document.given + " into " + document.folder);
+    refuse(document, "cannot link or copy " + document.given + " into " + document.work);
     return;
   }
   start_count(document);
 }
 
 void SplitRun::start_count(Document& document) {
-  document.process = processes_.start(djvused_, {"-e", "n", document.source}, document.folder, std::string(kCountFile));
+  document.process = processes_.start(djvused_, {"-e", "n", document.source}, document.work, std::string(kCountFile));
   if (!document.process) fail(document, "cannot start djvused");
 }
 
 void SplitRun::start_split(Document& document) {
   const std::string script = split_script_text(document.pages);
-  if (!files_.write_file(in_folder(document, kSplitScriptFileName), script)) {
-    fail(document, "cannot write " + in_folder(document, kSplitScriptFileName));
+  if (!files_.write_file(join_path(document.work, kSplitScriptFileName), script)) {
+    fail(document, "cannot write " + join_path(document.work, kSplitScriptFileName));
     return;
   }
   document.splitting = true;
   document.process = processes_.start(djvused_, {document.source, "-f", std::string(kSplitScriptFileName)},
-                                      document.folder, std::string(kDjvusedLog));
+                                      document.work, std::string(kDjvusedLog));
   if (!document.process) fail(document, "cannot start djvused");
 }
 
 void SplitRun::count_pages_seen(Document& document) {
   while (document.pages_seen < document.pages &&
-         files_.kind_of(page_path(document, document.pages_seen + 1)) == FileSystem::Kind::kFile) {
+         files_.kind_of(page_path(document.work, document.pages_seen + 1)) == FileSystem::Kind::kFile) {
     ++document.pages_seen;
   }
 }
 
 void SplitRun::finish_split(Document& document, int exit_code) {
-  const std::string said = first_line(files_.read_file(in_folder(document, kDjvusedLog), 4096));
+  const std::string said = first_line(files_.read_file(join_path(document.work, kDjvusedLog), 4096));
+  if (!move_into_folder(document)) return;
   const std::string djvused_said = said.empty() ? "" : " (djvused: " + said + ")";
   for (std::int32_t page = 1; page <= document.pages; ++page) {
-    const std::string path = page_path(document, page);
+    const std::string path = page_path(document.folder, page);
     const std::optional<std::string> contents = files_.read_file(path, SIZE_MAX);
     const SavedPage state = contents ? check_saved_page(*contents) : SavedPage::kEmpty;
     if (!contents || state != SavedPage::kWhole) {
@@ -357,12 +432,17 @@ void SplitRun::finish_split(Document& document, int exit_code) {
       return;
     }
   }
-  files_.remove_file(in_folder(document, kDjvusedLog));
-  if (document.source == kDocumentAlias) files_.remove_file(in_folder(document, kDocumentAlias));
-  files_.remove_file(in_folder(document, kRunMarker));
+  if (document.work != document.folder) {
+    remove_run_files(document.work, 0);
+    files_.remove_folder(document.work);
+  } else {
+    files_.remove_file(join_path(document.work, kDjvusedLog));
+    if (document.source == kDocumentAlias) files_.remove_file(join_path(document.work, kDocumentAlias));
+  }
+  files_.remove_file(join_path(document.folder, kRunMarker));
   end(document, Outcome::kSplit,
       document.given + ": saved " + std::to_string(document.pages) + " pages in " +
-          in_folder(document, kOutputFolder));
+          join_path(document.folder, kOutputFolder));
 }
 
 SplitRunResult SplitRun::run() {
@@ -408,8 +488,8 @@ SplitRunResult SplitRun::run() {
         if (document->process != ended->process) continue;
         document->process.reset();
         if (!document->splitting) {
-          const std::optional<std::string> said = files_.read_file(in_folder(*document, kCountFile), 4096);
-          files_.remove_file(in_folder(*document, kCountFile));
+          const std::optional<std::string> said = files_.read_file(join_path(document->work, kCountFile), 4096);
+          files_.remove_file(join_path(document->work, kCountFile));
           document->pages = page_count_in(said);
           if (ended->exit_code != 0 || document->pages < 1) {
             const std::string words = first_line(said);

@@ -116,6 +116,17 @@ bool FakeFileSystem::link_document(const std::string& document, const std::strin
   return true;
 }
 
+bool FakeFileSystem::move_file(const std::string& from, const std::string& to) {
+  const auto entry = entries.find(from);
+  if (refused("move_file", from) || entry == entries.end() || entry->second.folder || has(to) ||
+      !parent_is_folder(to)) {
+    return false;
+  }
+  entries[to] = entry->second;
+  entries.erase(from);
+  return true;
+}
+
 std::string FakeFileSystem::absolute_path(const std::string& path) {
   calls.push_back("absolute_path " + path);
   if (!path.empty() && (path[0] == '/' || path[0] == '\\')) return path;

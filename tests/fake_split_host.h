@@ -50,6 +50,7 @@ class FakeFileSystem final : public FileSystem {
   std::optional<std::string> read_file(const std::string& path, std::size_t max_bytes) override;
   bool write_file(const std::string& path, std::string_view contents) override;
   bool link_document(const std::string& document, const std::string& alias) override;
+  bool move_file(const std::string& from, const std::string& to) override;
   std::string absolute_path(const std::string& path) override;
 
  private:
@@ -74,6 +75,9 @@ class FakeProcesses final : public ProcessInterface {
   std::vector<Started> started;
   std::size_t most_running_at_once = 0;
   bool djvused_takes_any_name = true;
+  // djvused cannot work in a folder whose path holds this; "" for none.
+  std::string djvused_cannot_work_in;
+  std::vector<std::string> work_places = {"/", "/tmp"};
   int processors = 2;
   // The wait at which the user interrupts the run (counting from 1); 0: never.
   int interrupt_at_wait = 0;
@@ -91,6 +95,10 @@ class FakeProcesses final : public ProcessInterface {
 
   std::string find_djvused() override { return djvused; }
   bool can_name(const std::string&) override { return djvused_takes_any_name; }
+  bool can_run_in(const std::string& folder) override {
+    return djvused_cannot_work_in.empty() || folder.find(djvused_cannot_work_in) == std::string::npos;
+  }
+  std::vector<std::string> places_for_work_folders(const std::string&) override { return work_places; }
   std::optional<int> start(const std::string& program, const std::vector<std::string>& arguments,
                            const std::string& folder, const std::string& output_file) override;
   std::optional<ProcessEnd> wait_for_one(std::chrono::milliseconds timeout) override;

@@ -203,6 +203,47 @@ TEST(RunSplit, TakesOverWhatARunKilledOutrightLeftAndNothingElse) {
   }
 }
 
+// As djvused.exe in a folder whose path the ANSI code page cannot hold.
+TEST(RunSplit, LetsDjvusedWorkInAPlainFolderWhereItCannotWorkInDir) {
+  const std::string killed = join_path("/", "djvu-split-1");
+  const std::string foreign = join_path("/", "djvu-split-2");
+  const auto arrange = [&](Library& library) {
+    library.processes.djvused_cannot_work_in = "b-pages";
+    library.files.add_file(join_path(killed, ".djvu-split-document-run"), "a run that was killed");
+    library.files.add_file(page_in(killed, 1), "AT&T");
+    library.files.add_file(join_path(foreign, "notes.txt"), "not the program's");
+  };
+  {
+    Library library;
+    arrange(library);
+
+    EXPECT_EQ(library.split({library.book}).status, kEveryDocumentSplit);
+
+    ASSERT_EQ(library.processes.started.size(), 2U);
+    EXPECT_EQ(library.processes.started[1].folder, killed);  // taken over once emptied
+    EXPECT_EQ(library.files.entries[join_path(library.pages_folder, "script.txt")].contents, expected_script(3));
+    for (int page = 1; page <= 3; ++page) {
+      EXPECT_EQ(check_saved_page(library.files.entries[page_in(library.pages_folder, page)].contents),
+                SavedPage::kWhole);
+    }
+    EXPECT_FALSE(library.files.has(killed));
+    EXPECT_EQ(library.files.entries[join_path(foreign, "notes.txt")].contents, "not the program's");
+  }
+  {
+    Library library;
+    arrange(library);
+    library.files.free_space = 8 + 8 + 132 + 30;  // two markers, the script, one page
+
+    EXPECT_EQ(library.split({library.book}).status, kSomeDocumentFailed);
+
+    EXPECT_NE(library.processes.printed_as_error.find("page 2 of 3"), std::string::npos)
+        << library.processes.printed_as_error;
+    EXPECT_FALSE(library.files.has(killed));
+    EXPECT_FALSE(library.files.has(library.pages_folder));
+    EXPECT_TRUE(library.files.has(join_path(foreign, "notes.txt")));
+  }
+}
+
 TEST(RunSplit, SplitsALibrarySideBySideAndKeepsWhatSucceeded) {
   Library library;
   Strings documents;
@@ -263,30 +304,34 @@ TEST(RunSplit, DrawsARunningCountOnAConsoleOnlyAndWaitsForAKeyWhenAlone) {
 // only with every page whole, and whatever fails leaves the library as it
 // was, or says what it could not remove.
 TEST(RunSplit, NoRefusedCallMakesAFailureLookLikeSuccessOrLosesAFile) {
-  int runs = 0;
-  for (int refused_call = 1;; ++refused_call) {
-    SCOPED_TRACE("call " + std::to_string(refused_call));
-    Library library;
-    int calls = 0;
-    library.files.refuse = [&calls, refused_call](const std::string&) { return ++calls == refused_call; };
-    const SplitRunResult result = library.split({library.book});
-    if (calls < refused_call) break;  // the run made fewer calls: every one has been refused
-    ++runs;
-    library.expect_untouched();
-    if (result.status == kEveryDocumentSplit) {
-      EXPECT_EQ(library.files.entries[join_path(library.pages_folder, "script.txt")].contents, expected_script(3));
-      for (int page = 1; page <= 3; ++page) {
-        EXPECT_EQ(check_saved_page(library.files.entries[page_in(library.pages_folder, page)].contents),
-                  SavedPage::kWhole);
+  for (const bool in_a_work_folder : {false, true}) {
+    int runs = 0;
+    for (int refused_call = 1;; ++refused_call) {
+      SCOPED_TRACE("call " + std::to_string(refused_call) + (in_a_work_folder ? ", in a work folder" : ""));
+      Library library;
+      if (in_a_work_folder) library.processes.djvused_cannot_work_in = "b-pages";
+      int calls = 0;
+      library.files.refuse = [&calls, refused_call](const std::string&) { return ++calls == refused_call; };
+      const SplitRunResult result = library.split({library.book});
+      if (calls < refused_call) break;  // the run made fewer calls: every one has been refused
+      ++runs;
+      library.expect_untouched();
+      const std::string work_folder = join_path("/", "djvu-split-1");
+      if (result.status == kEveryDocumentSplit) {
+        EXPECT_EQ(library.files.entries[join_path(library.pages_folder, "script.txt")].contents, expected_script(3));
+        for (int page = 1; page <= 3; ++page) {
+          EXPECT_EQ(check_saved_page(library.files.entries[page_in(library.pages_folder, page)].contents),
+                    SavedPage::kWhole);
+        }
+      } else {
+        const std::string& said = library.processes.printed_as_error;
+        EXPECT_TRUE(!library.files.has(library.pages_folder) || said.find("still in " + library.pages_folder) != std::string::npos) << said;
+        EXPECT_TRUE(!library.files.has(work_folder) || said.find(work_folder) != std::string::npos) << said;
       }
-    } else {
-      const bool said_what_stayed = library.processes.printed_as_error.find("could not be removed is still in") !=
-                                    std::string::npos;
-      EXPECT_TRUE(!library.files.has(library.pages_folder) || said_what_stayed) << library.processes.printed_as_error;
+      ASSERT_LT(refused_call, 1000);
     }
-    ASSERT_LT(refused_call, 1000);
+    EXPECT_GT(runs, 20);
   }
-  EXPECT_GT(runs, 20);
 }
 
 }  // namespace
