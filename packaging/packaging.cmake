@@ -46,7 +46,7 @@ if(WIN32)
   copy_with_crlf(${license_file} LICENSE.txt)
   copy_with_crlf(${PROJECT_SOURCE_DIR}/wrappers/split-document.cmd split-document.cmd)
 
-  install(TARGETS djvu-split-script RUNTIME DESTINATION .)
+  install(TARGETS djvu-split-script djvu-split-document RUNTIME DESTINATION .)
   install(FILES ${generated}/split-document.cmd ${generated}/README.txt ${generated}/LICENSE.txt DESTINATION .)
 
   # CPack's own zip writer records the builder's user and group ids, and
@@ -86,8 +86,7 @@ else()
        "Upstream-Name: ${PROJECT_NAME}\n\nFiles: *\nCopyright: 2026 the djvu-split-script authors\n"
        "License: Expat\n ${license}\n")
 
-  install(TARGETS djvu-split-script RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(PROGRAMS wrappers/split-document.sh DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME djvu-split-document)
+  install(TARGETS djvu-split-script djvu-split-document RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES ${man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES ${generated}/copyright ${generated}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
@@ -112,7 +111,8 @@ save line in the script language of djvused, the DjVu editor of DjVuLibre.
 Run over a document, the script saves each page as a document of its own:
 output/0001.djvu, output/0002.djvu, and so on.
 
-djvu-split-document does the whole job for one document with djvused.")
+djvu-split-document does the whole job with djvused, for one document or a
+whole library, and checks that every saved page is whole.")
   # The .deb's own members get their modes from the umask.
   set(deb_fixups ${CMAKE_CURRENT_LIST_DIR}/deb_member_modes.cmake)
 endif()

@@ -139,7 +139,9 @@ void SplitRun::say(const std::string& line, bool error) {
 
 void SplitRun::clear_running_count() {
   if (drawn_ == 0) return;
-  processes_.print("\r" + std::string(drawn_, ' ') + "\r");
+  std::string blank(drawn_ + 2, ' ');
+  blank.front() = blank.back() = '\r';
+  processes_.print(blank);
   drawn_ = 0;
 }
 
@@ -167,7 +169,10 @@ void SplitRun::draw_running_count() {
   }
   text.resize(cut);
   const std::size_t pad = drawn_ > characters ? drawn_ - characters : 0;
-  processes_.print("\r" + text + std::string(pad, ' '));
+  std::string line(1, '\r');
+  line += text;
+  line.append(pad, ' ');
+  processes_.print(line);
   drawn_ = characters + pad;
 }
 

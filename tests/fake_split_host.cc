@@ -1,6 +1,7 @@
 #include "fake_split_host.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 

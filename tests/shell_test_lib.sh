@@ -19,18 +19,29 @@ windows_path() {
   printf 'Z:%s' "$(realpath "$1" | tr / '\\')"
 }
 
-# take_windows_test_arguments TOOL_EXE LAUNCHER_EXE SOURCE_DIR SCRATCH_DIR
-# WINE...: the arguments of the tests that split documents under Wine, as
-# tool, launcher, source_dir, scratch and the array wine; and djvused_exe,
-# the djvused.exe of scripts/windows-host.sh.
+# take_windows_test_arguments TOOL_EXE SPLITTER_EXE LAUNCHER_EXE SOURCE_DIR
+# SCRATCH_DIR WINE...: the arguments of the tests that split documents under
+# Wine, as tool, splitter (djvu-split-document.exe), launcher, source_dir,
+# scratch and the array wine; and djvused_exe, the djvused.exe of
+# scripts/windows-host.sh.
 take_windows_test_arguments() {
   tool=$1
-  launcher=$2
-  source_dir=$3
-  scratch=$4
-  shift 4
+  splitter=$2
+  launcher=$3
+  source_dir=$4
+  scratch=$5
+  shift 5
   wine=("$@")
   djvused_exe=$(bash "$source_dir/scripts/windows-host.sh" djvused)
+}
+
+# wine_prefix: the WINEPREFIX among the Wine words.
+wine_prefix() {
+  local word
+  for word in "${wine[@]}"; do
+    case $word in WINEPREFIX=*) printf '%s' "${word#WINEPREFIX=}" && return 0 ;; esac
+  done
+  fail "no WINEPREFIX among the Wine words: ${wine[*]}"
 }
 
 # check_split DOCUMENT OUTPUT_DIR: OUTPUT_DIR must hold exactly 0001.djvu,

@@ -1,6 +1,7 @@
 // Reads the version information of a program as Explorer does, and checks it
 // against the version the program should carry.
-// Usage: version_resource_test PROGRAM MAJOR.MINOR.PATCH
+// Usage: version_resource_test PROGRAM NAME MAJOR.MINOR.PATCH, where NAME is
+// the program's own name, without .exe
 // Prints what it read; ends with 0 when everything matches, 1 otherwise.
 
 #include <windows.h>
@@ -34,12 +35,13 @@ std::string string_value(std::vector<char>& info, const char* name) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::printf("usage: version_resource_test PROGRAM MAJOR.MINOR.PATCH\n");
+  if (argc != 4) {
+    std::printf("usage: version_resource_test PROGRAM NAME MAJOR.MINOR.PATCH\n");
     return 2;
   }
   const char* program = argv[1];
-  const std::string version = argv[2];
+  const std::string program_name = argv[2];
+  const std::string version = argv[3];
 
   DWORD ignored = 0;
   const DWORD size = GetFileVersionInfoSizeA(program, &ignored);
@@ -60,7 +62,8 @@ int main(int argc, char** argv) {
   expect(string_value(info, "FileVersion") == version, "FileVersion is the project's version");
   expect(string_value(info, "ProductVersion") == version, "ProductVersion is the project's version");
   expect(string_value(info, "ProductName") == "djvu-split-script", "ProductName");
-  expect(string_value(info, "OriginalFilename") == "djvu-split-script.exe", "OriginalFilename");
+  expect(string_value(info, "OriginalFilename") == program_name + ".exe", "OriginalFilename");
+  expect(string_value(info, "InternalName") == program_name, "InternalName");
   expect(!string_value(info, "FileDescription").empty(), "FileDescription is given");
   expect(string_value(info, "LegalCopyright").find("2026 the djvu-split-script authors") != std::string::npos,
          "LegalCopyright names the authors");

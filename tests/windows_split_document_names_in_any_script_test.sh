@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
-# split-document.cmd splits documents whose names, and whose folders' and
-# DIR's names, are in any script, under Wine with the ANSI code page of a
+# djvu-split-document.exe splits documents whose names, and whose folders'
+# and DIR's names, are in any script, under Wine with the ANSI code page of a
 # Western (1252), a Russian (1251) and a Japanese (932) Windows; djvused.exe
-# takes its arguments in that code page, which lacks most of these letters.
-# Documents lie on drive D:, a folder of this test's, where the split can
-# hard-link them, or on Z:, another file system as Wine sees it, where it
-# must copy them. Each split must be page-exact (check_split). An indirect
-# document in a folder the code page cannot name must be refused with
-# status 2, leaving nothing behind; in a plain folder it splits.
-# Usage: windows_names_test.sh TOOL_EXE LAUNCHER_EXE SOURCE_DIR SCRATCH_DIR WINE...
+# takes its arguments and its folder in that code page, which lacks most of
+# these letters. Documents lie on drive D:, a folder of this test's, where
+# djvused.exe can work on a hard link, or on Z:, another file system as Wine
+# sees it, where the document must be copied. Each split must be page-exact
+# (check_split), with no work folder left. An indirect document in a folder
+# the code page cannot name must be refused with status 2, leaving nothing
+# behind; in a plain folder it splits.
+# Usage: windows_split_document_names_in_any_script_test.sh TOOL_EXE SPLITTER_EXE LAUNCHER_EXE SOURCE_DIR SCRATCH_DIR WINE...
 set -euo pipefail
 
 . "$(dirname "$0")/shell_test_lib.sh"
@@ -16,8 +17,8 @@ take_windows_test_arguments "$@"
 # DjVuLibre's Linux tools, which make and check the documents here, read
 # file names in the locale's encoding: UTF-8, whatever this machine's is.
 export LC_ALL=C.UTF-8
-# Wine's Z: is the root of the Wine root, where a split of a document on Z:
-# makes its scratch folder.
+# Wine's Z: is the root of the Wine root, where a split into a folder on Z:
+# makes its work folder.
 wine_root=$(dirname "$(dirname "$djvused_exe")")/wine-root
 pages=4
 failures=0
@@ -26,31 +27,27 @@ fresh_scratch "$scratch"
 scratch=$(realpath "$scratch")
 cd "$scratch"
 mkdir programs d z
-cp "$tool" "$djvused_exe" "$source_dir/wrappers/split-document.cmd" programs/
+cp "$splitter" "$djvused_exe" programs/
 bash "$source_dir/tests/make-sample-document.sh" sample.djvu "$pages"
-script=$(windows_path programs)\\split-document.cmd
+program=$(windows_path programs)\\djvu-split-document.exe
 
 # Drive D: of the tests' Wine prefix is d/ here.
-prefix=
-for word in "${wine[@]}"; do
-  case $word in WINEPREFIX=*) prefix=${word#WINEPREFIX=} ;; esac
-done
-[ -n "$prefix" ] || fail "no WINEPREFIX among the Wine words: ${wine[*]}"
+prefix=$(wine_prefix)
 "${wine[@]}" cmd /c exit
 ln -sfn "$scratch/d" "$prefix/dosdevices/d:"
 
-# split LOCALE DOCUMENT [DIR]: split-document.cmd, from a console under
+# split LOCALE DOCUMENT [DIR]: djvu-split-document.exe, from a console under
 # LOCALE, with Windows paths; its status is left in $status.
 split() {
   local locale=$1
   shift
   status=0
-  WINE_LOCALE=$locale "${wine[@]}" cmd /c "$script" "$@" > said.txt 2>&1 || status=$?
+  WINE_LOCALE=$locale "${wine[@]}" cmd /c "$program" "$@" > said.txt 2>&1 || status=$?
 }
 
 # expect_split LOCALE PATH [DIR_PATH]: a bundled document at PATH (under d/
 # or z/) splits into DIR_PATH (by default NAME-pages beside it), with no
-# scratch folder left.
+# work folder left.
 expect_split() {
   local locale=$1 path=$2 pages_dir=${3:-${2%.djvu}-pages}
   mkdir -p "$(dirname "$path")"
@@ -67,7 +64,7 @@ expect_split() {
     echo "FAILED: $path under $locale" >&2
     failures=$((failures + 1))
   fi
-  no_scratch_left
+  no_work_folder_left
 }
 
 # drive_path PATH: PATH as Windows sees it: d/... on D:, z/... on Z:.
@@ -78,12 +75,12 @@ drive_path() {
   esac
 }
 
-no_scratch_left() {
+no_work_folder_left() {
   local left
   left=$(find d "$wine_root" "$prefix"/drive_c/users/*/AppData/Local/Temp -maxdepth 1 -name 'djvu-split-[0-9]*' \
     2> /dev/null)
   if [ -n "$left" ]; then
-    echo "FAILED: scratch folders left behind: $left" >&2
+    echo "FAILED: work folders left behind: $left" >&2
     failures=$((failures + 1))
     rm -rf $left
   fi
@@ -104,17 +101,20 @@ expect_split ja_JP.UTF-8 "d/本棚/東京 & 大阪.djvu"
 expect_split ja_JP.UTF-8 "d/Lévy/Œuvres complètes.djvu" "d/ページ"
 expect_split ja_JP.UTF-8 "d/Книги/Книга.djvu"
 
-# Dropped onto the script in Explorer: one wide command line.
-mkdir -p "d/Мои документы"
+# Dropped onto the program in Explorer: one wide command line, in which
+# Explorer quotes only the names that hold a blank.
+mkdir -p "d/Мои документы" d/Мои
 cp sample.djvu "d/Мои документы/Книга & Co.djvu"
+cp sample.djvu "d/Мои/Том&Джерри.djvu"
 status=0
-COMMAND_LINE="\"$script\" \"D:\\Мои документы\\Книга & Co.djvu\"" WINE_LOCALE=en_US.UTF-8 \
-  "${wine[@]}" "$launcher" > said.txt 2>&1 || status=$?
-if [ "$status" -ne 0 ] || ! check_split sample.djvu "d/Мои документы/Книга & Co-pages/output"; then
-  echo "FAILED: the dropped document ended with status $status: $(cat said.txt)" >&2
+COMMAND_LINE="\"$program\" \"D:\\Мои документы\\Книга & Co.djvu\" D:\\Мои\\Том&Джерри.djvu" \
+  WINE_LOCALE=en_US.UTF-8 "${wine[@]}" "$launcher" > said.txt 2>&1 || status=$?
+if [ "$status" -ne 0 ] || ! check_split sample.djvu "d/Мои документы/Книга & Co-pages/output" ||
+  ! check_split sample.djvu "d/Мои/Том&Джерри-pages/output"; then
+  echo "FAILED: the dropped documents ended with status $status: $(cat said.txt)" >&2
   failures=$((failures + 1))
 fi
-no_scratch_left
+no_work_folder_left
 
 # Indirect documents: the index and one file a page, side by side.
 mkdir -p "d/Документы" d/plain
@@ -129,13 +129,13 @@ if [ -e "d/Документы/Индекс-pages" ]; then
   echo "FAILED: the refused split left its folder behind" >&2
   failures=$((failures + 1))
 fi
-no_scratch_left
+no_work_folder_left
 split en_US.UTF-8 'D:\plain\index.djvu'
 if [ "$status" -ne 0 ] || ! check_split sample.djvu d/plain/index-pages/output; then
   echo "FAILED: an indirect document in a plain folder ended with status $status: $(cat said.txt)" >&2
   failures=$((failures + 1))
 fi
-no_scratch_left
+no_work_folder_left
 
 [ "$failures" -eq 0 ] || fail "$failures cases failed"
 echo "every name split page for page, under code pages 1252, 1251 and 932"

@@ -1,0 +1,25 @@
+// The programs are built without exceptions, but the C++ runtime's own
+// allocation and container errors would still throw: linking that throw
+// brings in the runtime's unwinder, and with it winpthread, which imports
+// GetTickCount64 and so keeps the program from loading on Windows XP.
+// libstdc++ lets a program built without exceptions define these itself:
+// here each ends the program, as an exception that nothing catches would.
+
+#include <cstdlib>
+#include <new>
+
+void* operator new(std::size_t size) {
+  if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
+  std::abort();
+}
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+
+namespace std {
+void __throw_bad_alloc() { std::abort(); }
+void __throw_bad_array_new_length() { std::abort(); }
+void __throw_bad_function_call() { std::abort(); }
+void __throw_length_error(const char*) { std::abort(); }
+void __throw_logic_error(const char*) { std::abort(); }
+void __throw_out_of_range_fmt(const char*, ...) { std::abort(); }
+}  // namespace std

@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# Splits generated documents with the Windows programs under Wine, the ways a
+# Windows user would:
+#   by_hand   README's batch lines, exactly as printed there, in a folder
+#             holding the document, the tool and djvused.exe;
+#   dropped   three documents dropped at once onto djvu-split-document.exe in
+#             Explorer: the program started by its full path, the documents'
+#             as its arguments, from another folder, djvused.exe beside the
+#             program, every path with blanks, "&" and parentheses, and one
+#             name with "&" and no blank, which Explorer leaves unquoted;
+#   shim      a document dropped onto split-document.cmd, which stays for the
+#             shortcuts that name it and runs the program;
+#   on_path   djvu-split-document.exe DOC DIR from a console, djvused.exe found
+#             on PATH.
+# Each split must leave exactly 0001.djvu ... 0012.djvu, each one page that
+# renders (ddjvu, on the Linux side) like its page in the source.
+# Usage: windows_split_document_end_to_end_test.sh TOOL_EXE SPLITTER_EXE LAUNCHER_EXE SOURCE_DIR SCRATCH_DIR WINE...
+set -euo pipefail
+
+. "$(dirname "$0")/shell_test_lib.sh"
+take_windows_test_arguments "$@"
+pages=12
+
+# The README's batch lines that split a document by hand, with CR LF.
+readme_batch_lines() {
+  awk '/^```bat$/ { block = ""; inside = 1; next }
+       /^```$/ && inside { if (block ~ /djvu-split-script\.exe/ && block ~ /-f script\.txt/) printf "%s", block; inside = 0 }
+       inside { block = block $0 "\r\n" }' "$source_dir/README.md"
+}
+
+fresh_scratch "$scratch"
+cd "$scratch"
+bash "$source_dir/tests/make-sample-document.sh" document.djvu "$pages"
+
+# by_hand
+mkdir by_hand
+cp document.djvu by_hand/doc.djvu
+cp "$tool" "$djvused_exe" by_hand/
+readme_batch_lines > by_hand/split.cmd
+[ "$(grep -c . by_hand/split.cmd)" -eq 4 ] || fail "README has no four batch lines: $(cat by_hand/split.cmd)"
+# The zip's README.txt gives Windows users the same four lines.
+while IFS= read -r line; do
+  grep -qxF "    $line" "$source_dir/packaging/README-windows.txt" ||
+    fail "packaging/README-windows.txt lacks README's batch line '$line'"
+done < <(tr -d '\r' < by_hand/split.cmd)
+(cd by_hand && "${wine[@]}" cmd /c split.cmd) || fail "README's batch lines ended with status $?"
+check_split document.djvu by_hand/output
+
+# dropped
+programs="dropped/Program Files (x86)/DjVu tools"
+documents="dropped/My documents"
+mkdir -p "$programs" "$documents" "dropped/Somewhere else"
+cp "$splitter" "$djvused_exe" "$source_dir/wrappers/split-document.cmd" "$programs/"
+mkdir -p dropped/Papers
+for name in "A book & more" "Notes (1869)"; do cp document.djvu "$documents/$name.djvu"; done
+cp document.djvu dropped/Papers/R\&D.djvu
+# Explorer quotes a dropped path only when it holds a blank.
+folder=$(windows_path "$documents")
+command_line="\"$(windows_path "$programs")\\djvu-split-document.exe\" \"$folder\\A book & more.djvu\" $(windows_path dropped/Papers)\\R&D.djvu \"$folder\\Notes (1869).djvu\""
+status=0
+(cd "dropped/Somewhere else" && COMMAND_LINE=$command_line "${wine[@]}" "$launcher" > ../said.txt) || status=$?
+[ "$status" -eq 0 ] || fail "the dropped documents' split ended with status $status: $(cat dropped/said.txt)"
+for name in "My documents/A book & more" "Papers/R&D" "My documents/Notes (1869)"; do
+  path=$(windows_path "dropped/$(dirname "$name")")\\$(basename "$name")
+  grep -qxF "$path.djvu: saved $pages pages in $path-pages\\output"$'\r' dropped/said.txt ||
+    fail "no line of $name.djvu's split among: $(cat dropped/said.txt)"
+  check_split document.djvu "dropped/$name-pages/output"
+done
+grep -qF "3 of 3 documents split" dropped/said.txt || fail "no summary in: $(cat dropped/said.txt)"
+[ -z "$(ls -A "dropped/Somewhere else")" ] || fail "the split left files in the folder it was started from"
+
+# shim
+mkdir -p "shim/Books & more"
+cp document.djvu "shim/Books & more/book.djvu"
+command_line="\"$(windows_path "$programs")\\split-document.cmd\" \"$(windows_path "shim/Books & more")\\book.djvu\""
+status=0
+COMMAND_LINE=$command_line "${wine[@]}" "$launcher" > shim/said.txt || status=$?
+[ "$status" -eq 0 ] || fail "split-document.cmd ended with status $status: $(cat shim/said.txt)"
+check_split document.djvu "shim/Books & more/book-pages/output"
+
+# on_path
+mkdir -p "on_path/bin" "on_path/work"
+cp "$djvused_exe" on_path/bin/
+cp "$splitter" on_path/
+cp document.djvu on_path/work/
+(cd on_path/work && WINEPATH=$(windows_path ../bin) "${wine[@]}" cmd /c ..\\djvu-split-document.exe document.djvu "the pages") ||
+  fail "djvu-split-document.exe with djvused.exe on PATH ended with status $?"
+check_split document.djvu "on_path/work/the pages/output"
+
+echo "$pages pages split four ways, each rendering as in the source"

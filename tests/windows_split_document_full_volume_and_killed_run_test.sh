@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# djvu-split-document.exe under Wine where the disk lets it down:
+#   a full volume: drive E: mapped onto a small tmpfs; the split ends with
+#     status 1 naming the first bad page, leaves nothing on E:, and once E:
+#     has room the same command splits;
+#   a run ended outright by TerminateProcess (taskkill /f), as Task Manager
+#     ends it, part way through a 1000-page split: djvused.exe ends with it,
+#     and the next run of the same command removes what it left and splits.
+# The mount needs root.
+# Usage: windows_split_document_full_volume_and_killed_run_test.sh TOOL_EXE SPLITTER_EXE LAUNCHER_EXE SOURCE_DIR SCRATCH_DIR WINE...
+set -euo pipefail
+
+. "$(dirname "$0")/shell_test_lib.sh"
+if [ -z "${IN_MOUNT_NAMESPACE:-}" ]; then
+  [ "$(id -u)" -eq 0 ] || fail "mounting the small volume needs root; run this test as root"
+  # A mount namespace of its own: the small volume goes with the test.
+  exec unshare --mount --propagation private env IN_MOUNT_NAMESPACE=1 bash "$(realpath "$0")" "$@"
+fi
+take_windows_test_arguments "$@"
+
+# split ARGUMENT...: djvu-split-document.exe, from a console; its status is
+# left in $status, what it said in said.txt.
+split() {
+  status=0
+  "${wine[@]}" cmd /c 'programs\djvu-split-document.exe' "$@" > said.txt 2>&1 || status=$?
+}
+
+fresh_scratch "$scratch"
+scratch=$(realpath "$scratch")
+cd "$scratch"
+mkdir programs volume
+cp "$splitter" "$djvused_exe" programs/
+mount -t tmpfs -o size=48k tmpfs volume
+# A Wine prefix of this test's own, so that its wineserver, which opens the
+# files, starts in this mount namespace and sees the small volume.
+prefix=$scratch/wine-prefix
+for ((index = 0; index < ${#wine[@]}; index++)); do
+  case ${wine[index]} in WINEPREFIX=*) wine[index]=WINEPREFIX=$prefix ;; esac
+done
+"${wine[@]}" cmd /c exit
+
+# A full volume.
+bash "$source_dir/tests/make-sample-document.sh" document.djvu 40
+cp document.djvu volume/
+ln -sfn "$scratch/volume" "$prefix/dosdevices/e:"
+split 'E:\document.djvu'
+[ "$status" -eq 1 ] || fail "on the full volume the split ended with $status: $(cat said.txt)"
+grep -qE 'page [0-9]+ of 40, E:.document-pages.output.[0-9]{4}.djvu, is (empty|cut short).*; nothing was kept' said.txt ||
+  fail "the message does not name the first bad page, or what was kept: $(cat said.txt)"
+[ "$(ls -A volume)" = document.djvu ] || fail "the full volume holds: $(ls -A volume | tr '\n' ' ')"
+mount -o remount,size=4m volume
+split 'E:\document.djvu'
+[ "$status" -eq 0 ] || fail "with room on E: the split ended with $status: $(cat said.txt)"
+check_split document.djvu volume/document-pages/output
+
+# A run killed outright.
+bash "$source_dir/tests/make-sample-document.sh" forty.djvu 40
+djvm -c big.djvu $(printf 'forty.djvu %.0s' {1..25})
+"${wine[@]}" cmd /c 'programs\djvu-split-document.exe' big.djvu > killed-said.txt 2>&1 &
+for ((tick = 0; tick < 600; tick++)); do
+  [ "$(ls big-pages/output 2> /dev/null | wc -l)" -ge 20 ] && break
+  sleep 0.05
+done
+[ "$(ls big-pages/output 2> /dev/null | wc -l)" -ge 20 ] || fail "the split to be killed never began: $(cat killed-said.txt)"
+# As Task Manager ends a program: TerminateProcess, which leaves it no say.
+"${wine[@]}" taskkill /f /im djvu-split-document.exe > /dev/null || fail "taskkill could not end the program"
+wait || true
+# Ending the program closes its job, which ends djvused.exe; Wine takes a
+# moment for that.
+for ((tick = 0; tick < 100; tick++)); do
+  pgrep -x djvused.exe > /dev/null || break
+  sleep 0.1
+done
+! pgrep -x djvused.exe > /dev/null || fail "djvused.exe still runs 10 s after the program was ended"
+[ -e big-pages/.djvu-split-document-run ] || fail "no sign of the killed run in big-pages"
+split big.djvu
+[ "$status" -eq 0 ] || fail "the run after the killed one ended with $status: $(cat said.txt)"
+grep -qF "removed what an interrupted run left in big-pages" said.txt || fail "no word of what was removed: $(cat said.txt)"
+[ "$(ls big-pages/output | wc -l)" -eq 1000 ] || fail "the rerun saved $(ls big-pages/output | wc -l) pages"
+"${wine[@]}" wineserver -k || true
+echo "a full volume and a killed run, each followed by a split that works"
