@@ -23,8 +23,6 @@ extern char** environ;
 
 namespace {
 
-pid_t pid_of(std::intptr_t process) { return static_cast<pid_t>(process); }
-
 // A started process ends with this program, even when this program is
 // killed outright: Linux sends it SIGKILL then. Elsewhere only a stop that
 // this program makes ends it.
@@ -85,7 +83,14 @@ bool is_utf8(const std::string& text) {
 
 }  // namespace
 
-RealProcessInterface::RealProcessInterface() {
+struct RealProcessInterface::Platform {
+  std::map<int, pid_t> running;
+  int next_number = 1;
+};
+
+RealProcessInterface::~RealProcessInterface() = default;
+
+RealProcessInterface::RealProcessInterface() : platform_(std::make_unique<Platform>()) {
   struct sigaction action {};
   action.sa_handler = note_interruption;
   sigemptyset(&action.sa_mask);
@@ -151,20 +156,21 @@ std::optional<int> RealProcessInterface::start(const std::string& program, const
     ::_exit(127);
   }
   ::setpgid(pid, pid);  // as the child does, so that no stop can come before it
-  const int number = next_number_++;
-  running_[number] = pid;
+  const int number = platform_->next_number++;
+  platform_->running[number] = pid;
   return number;
 }
 
 std::optional<ProcessEnd> RealProcessInterface::wait_for_one(std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   for (;;) {
-    for (auto process = running_.begin(); process != running_.end(); ++process) {
+    auto& running = platform_->running;
+    for (auto process = running.begin(); process != running.end(); ++process) {
       int status = 0;
-      if (::waitpid(pid_of(process->second), &status, WNOHANG) != pid_of(process->second)) continue;
+      if (::waitpid(process->second, &status, WNOHANG) != process->second) continue;
       const ProcessEnd end{process->first,
                            WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0)};
-      running_.erase(process);
+      running.erase(process);
       return end;
     }
     if (interrupting_signal != 0 || std::chrono::steady_clock::now() >= deadline) return std::nullopt;
@@ -174,13 +180,13 @@ std::optional<ProcessEnd> RealProcessInterface::wait_for_one(std::chrono::millis
 }
 
 void RealProcessInterface::stop_all() {
-  for (const auto& [number, process] : running_) ::kill(-pid_of(process), SIGKILL);
-  for (const auto& [number, process] : running_) {
+  for (const auto& [number, pid] : platform_->running) ::kill(-pid, SIGKILL);
+  for (const auto& [number, pid] : platform_->running) {
     int status = 0;
-    while (::waitpid(pid_of(process), &status, 0) < 0 && errno == EINTR) {
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
   }
-  running_.clear();
+  platform_->running.clear();
 }
 
 bool RealProcessInterface::interrupted() { return interrupting_signal != 0; }

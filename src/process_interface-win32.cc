@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 
 #include "process_interface.h"
 #include "wide_text-win32.h"
@@ -25,8 +26,6 @@ BOOL WINAPI on_console_event(DWORD event) {
   }
   return TRUE;
 }
-
-HANDLE to_handle(std::intptr_t value) { return reinterpret_cast<HANDLE>(value); }
 
 // One argument as the C runtime's parser reads it back: quoted, with the
 // backslashes before a quote doubled.
@@ -79,7 +78,15 @@ void write_text(DWORD which, std::string_view text) {
 
 }  // namespace
 
-RealProcessInterface::RealProcessInterface() {
+struct RealProcessInterface::Platform {
+  std::map<int, HANDLE> running;
+  int next_number = 1;
+  HANDLE job = nullptr;
+};
+
+RealProcessInterface::~RealProcessInterface() = default;
+
+RealProcessInterface::RealProcessInterface() : platform_(std::make_unique<Platform>()) {
   cleaned_up = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   SetConsoleCtrlHandler(on_console_event, TRUE);
   // Every started process goes into this job, which ends them all when this
@@ -89,7 +96,7 @@ RealProcessInterface::RealProcessInterface() {
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
     limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
     SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
-    job_ = reinterpret_cast<std::intptr_t>(job);
+    platform_->job = job;
   }
 }
 
@@ -169,24 +176,25 @@ std::optional<int> RealProcessInterface::start(const std::string& program, const
   CloseHandle(output);
   if (input != INVALID_HANDLE_VALUE) CloseHandle(input);
   if (!started) return std::nullopt;
-  if (job_ != 0) AssignProcessToJobObject(to_handle(job_), process.hProcess);
+  if (platform_->job != nullptr) AssignProcessToJobObject(platform_->job, process.hProcess);
   ResumeThread(process.hThread);
   CloseHandle(process.hThread);
-  const int number = next_number_++;
-  running_[number] = reinterpret_cast<std::intptr_t>(process.hProcess);
+  const int number = platform_->next_number++;
+  platform_->running[number] = process.hProcess;
   return number;
 }
 
 std::optional<ProcessEnd> RealProcessInterface::wait_for_one(std::chrono::milliseconds timeout) {
-  if (running_.empty()) {
+  auto& running = platform_->running;
+  if (running.empty()) {
     Sleep(static_cast<DWORD>(timeout.count()));
     return std::nullopt;
   }
   std::vector<HANDLE> handles;
   std::vector<int> numbers;
-  for (const auto& [number, process] : running_) {
+  for (const auto& [number, process] : running) {
     if (handles.size() == MAXIMUM_WAIT_OBJECTS) break;
-    handles.push_back(to_handle(process));
+    handles.push_back(process);
     numbers.push_back(number);
   }
   const DWORD which = WaitForMultipleObjects(static_cast<DWORD>(handles.size()), handles.data(), FALSE,
@@ -196,17 +204,17 @@ std::optional<ProcessEnd> RealProcessInterface::wait_for_one(std::chrono::millis
   DWORD exit_code = 1;
   GetExitCodeProcess(handles[index], &exit_code);
   CloseHandle(handles[index]);
-  running_.erase(numbers[index]);
+  running.erase(numbers[index]);
   return ProcessEnd{numbers[index], static_cast<int>(exit_code)};
 }
 
 void RealProcessInterface::stop_all() {
-  for (const auto& [number, process] : running_) TerminateProcess(to_handle(process), 1);
-  for (const auto& [number, process] : running_) {
-    WaitForSingleObject(to_handle(process), 5000);
-    CloseHandle(to_handle(process));
+  for (const auto& [number, process] : platform_->running) TerminateProcess(process, 1);
+  for (const auto& [number, process] : platform_->running) {
+    WaitForSingleObject(process, 5000);
+    CloseHandle(process);
   }
-  running_.clear();
+  platform_->running.clear();
 }
 
 bool RealProcessInterface::interrupted() { return InterlockedCompareExchange(&interrupted_by_console, 0, 0) != 0; }

@@ -2,8 +2,7 @@
 #define DJVU_SPLIT_SCRIPT_PROCESS_INTERFACE_H_
 
 #include <chrono>
-#include <cstdint>
-#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -73,6 +72,7 @@ class ProcessInterface {
 class RealProcessInterface final : public ProcessInterface {
  public:
   RealProcessInterface();
+  ~RealProcessInterface() override;
   RealProcessInterface(const RealProcessInterface&) = delete;
   RealProcessInterface& operator=(const RealProcessInterface&) = delete;
 
@@ -96,11 +96,10 @@ class RealProcessInterface final : public ProcessInterface {
   void wait_for_key() override;
 
  private:
-  // The started processes that have not been waited for, by number: a
-  // process id on POSIX, a process handle on Windows.
-  std::map<int, std::intptr_t> running_;
-  int next_number_ = 1;
-  std::intptr_t job_ = 0;  // Windows: the job object that holds every started process
+  // What each platform keeps: the started processes that have not been
+  // waited for, by number, and on Windows the job that holds them.
+  struct Platform;
+  std::unique_ptr<Platform> platform_;
 };
 
 #endif  // DJVU_SPLIT_SCRIPT_PROCESS_INTERFACE_H_

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Checks the Debian package as Debian's own tools see it.
-# Usage: deb_test.sh CASE DEB VERSION TOOL SOURCE_DIR SCRATCH_DIR, where CASE is one of
+# Usage: deb_test.sh CASE DEB VERSION TOOL SPLITTER SOURCE_DIR SCRATCH_DIR, where CASE is one of
 #   passes_lintian       lintian reports no error and no warning
 #   holds_exactly_its_files
 #                        exactly the listed files, owned by root, modes 0755
-#                        and 0644, the tool byte for byte the build's; the
+#                        and 0644, both programs byte for byte the build's; the
 #                        control fields
 #   installs_on_debian_12_and_splits_a_document
 #   installs_on_debian_13_and_splits_a_document
@@ -17,8 +17,9 @@ case_name=$1
 deb=$2
 version=$3
 tool=$4
-source_dir=$5
-scratch=$6
+splitter=$5
+source_dir=$6
+scratch=$7
 . "$source_dir/tests/shell_test_lib.sh"
 
 [ -f "$deb" ] || fail "no package $deb; make it first: cmake --workflow --preset deb"
@@ -50,8 +51,7 @@ drwxr-xr-x root/root ./usr/share/man/man1/
 $listed"
     dpkg-deb --extract "$deb" "$scratch/root"
     cmp "$tool" "$scratch/root/usr/bin/djvu-split-script" || fail "the packaged tool is not the build's"
-    cmp "$source_dir/wrappers/split-document.sh" "$scratch/root/usr/bin/djvu-split-document" ||
-      fail "djvu-split-document is not wrappers/split-document.sh"
+    cmp "$splitter" "$scratch/root/usr/bin/djvu-split-document" || fail "the packaged djvu-split-document is not the build's"
     for page in djvu-split-script djvu-split-document; do
       gzip -dc "$scratch/root/usr/share/man/man1/$page.1.gz" | cmp - "$source_dir/man/$page.1" ||
         fail "the man page $page.1.gz is not $page.1"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the release artefacts twice from copies of the same source and
-# checks that they are the same to the byte: the .deb and the Linux tool in
-# it, the Windows zip and the program in it, and the SHA256SUMS beside them.
+# checks that they are the same to the byte: the .deb and the two Linux
+# programs in it, the Windows zip and the two programs in it, and the
+# SHA256SUMS beside them.
 # The two builds differ in everything a build must not depend on:
 #   folder     two copies at different paths, of different lengths
 #   umask      022 and 077
@@ -18,7 +19,8 @@ set -euo pipefail
 source_dir=$1
 scratch=$2
 . "$source_dir/tests/shell_test_lib.sh"
-artefacts=(deb/djvu-split-script deb/SHA256SUMS win32-zip/djvu-split-script.exe win32-zip/SHA256SUMS)
+artefacts=(deb/djvu-split-script deb/djvu-split-document deb/SHA256SUMS win32-zip/djvu-split-script.exe
+  win32-zip/djvu-split-document.exe win32-zip/SHA256SUMS)
 
 command -v faketime > /dev/null || fail "faketime not found: install it (Debian: apt-get install faketime)"
 fresh_scratch "$scratch"

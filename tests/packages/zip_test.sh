@@ -1,23 +1,25 @@
 #!/usr/bin/env bash
 # Checks the zip for Windows.
-# Usage: zip_test.sh CASE ZIP TOOL_EXE SOURCE_DIR SCRATCH_DIR WINE..., where CASE is one of
-#   holds_exactly_four_files_with_crlf_text
-#                        the program, byte for byte the build's, and
+# Usage: zip_test.sh CASE ZIP TOOL_EXE SPLITTER_EXE SOURCE_DIR SCRATCH_DIR WINE..., where CASE is one of
+#   holds_exactly_its_five_files_with_crlf_text
+#                        both programs, byte for byte the build's, and
 #                        split-document.cmd, README.txt and LICENSE.txt with
 #                        CR LF line ends, at the top, and nothing else;
 #                        README.txt, for Windows users, names every file of
 #                        the zip, and no file or folder of this source
 #   splits_a_document_under_wine
-#                        unpacked beside djvused.exe, its split-document.cmd
-#                        splits a twelve-page document under Wine's cmd.exe
+#                        unpacked beside djvused.exe, its djvu-split-document.exe,
+#                        and the split-document.cmd for old shortcuts, split
+#                        a twelve-page document under Wine's cmd.exe
 set -euo pipefail
 
 case_name=$1
 zip=$2
 tool=$3
-source_dir=$4
-scratch=$5
-shift 5
+splitter=$4
+source_dir=$5
+scratch=$6
+shift 6
 wine=("$@")
 . "$source_dir/tests/shell_test_lib.sh"
 
@@ -29,11 +31,12 @@ mkdir "$scratch/unpacked"
 unpacked=$scratch/unpacked
 
 case $case_name in
-  holds_exactly_four_files_with_crlf_text)
+  holds_exactly_its_five_files_with_crlf_text)
     listed=$(cd "$unpacked" && find . -mindepth 1 | sort)
-    expected=$(printf './%s\n' LICENSE.txt README.txt djvu-split-script.exe split-document.cmd)
+    expected=$(printf './%s\n' LICENSE.txt README.txt djvu-split-document.exe djvu-split-script.exe split-document.cmd)
     [ "$listed" = "$expected" ] || fail "the zip holds: $(echo $listed)"
-    cmp "$tool" "$unpacked/djvu-split-script.exe" || fail "the zipped program is not the build's"
+    cmp "$tool" "$unpacked/djvu-split-script.exe" || fail "the zipped djvu-split-script.exe is not the build's"
+    cmp "$splitter" "$unpacked/djvu-split-document.exe" || fail "the zipped djvu-split-document.exe is not the build's"
     for text in LICENSE.txt README.txt split-document.cmd; do
       # Every line feed follows a carriage return.
       line_feeds=$(tr -cd '\n' < "$unpacked/$text" | wc -c)
@@ -68,9 +71,13 @@ case $case_name in
     bash "$source_dir/scripts/windows-host.sh" prepare
     cp "$(bash "$source_dir/scripts/windows-host.sh" djvused)" "$unpacked/"
     bash "$source_dir/tests/make-sample-document.sh" "$scratch/document.djvu" 12
-    (cd "$scratch" && "${wine[@]}" cmd /c unpacked\\split-document.cmd document.djvu) ||
-      fail "split-document.cmd ended with status $?"
+    cp "$scratch/document.djvu" "$scratch/shortcut.djvu"
+    (cd "$scratch" && "${wine[@]}" cmd /c unpacked\\djvu-split-document.exe document.djvu) ||
+      fail "djvu-split-document.exe ended with status $?"
     check_split "$scratch/document.djvu" "$scratch/document-pages/output"
+    (cd "$scratch" && "${wine[@]}" cmd /c unpacked\\split-document.cmd shortcut.djvu) ||
+      fail "split-document.cmd ended with status $?"
+    check_split "$scratch/document.djvu" "$scratch/shortcut-pages/output"
     ;;
   *)
     fail "no such case"
