@@ -126,7 +126,14 @@ bool RealProcessInterface::can_name(const std::string& path) {
   return size > 0 && !lost;
 }
 
-bool RealProcessInterface::can_run_in(const std::string& folder) { return can_name(folder); }
+// Nor can it work on a network share (\\server\share\...), which cmd.exe and
+// much of the C runtime cannot have as a current folder: a work folder in
+// TEMP serves, and the pages are copied to the share.
+bool RealProcessInterface::can_run_in(const std::string& folder) {
+  const bool network_share = folder.size() >= 2 && (folder[0] == '\\' || folder[0] == '/') &&
+                             (folder[1] == '\\' || folder[1] == '/');
+  return !network_share && can_name(folder);
+}
 
 std::vector<std::string> RealProcessInterface::places_for_work_folders(const std::string& folder) {
   std::vector<std::string> places;

@@ -11,7 +11,9 @@
 #   shim      a document dropped onto split-document.cmd, which stays for the
 #             shortcuts that name it and runs the program;
 #   on_path   djvu-split-document.exe DOC DIR from a console, djvused.exe found
-#             on PATH.
+#             on PATH;
+#   share     a document on a network share, named \\nas\books\..., which
+#             Wine serves from a folder here.
 # Each split must leave exactly 0001.djvu ... 0012.djvu, each one page that
 # renders (ddjvu, on the Linux side) like its page in the source.
 # Usage: windows_split_document_end_to_end_test.sh TOOL_EXE SPLITTER_EXE LAUNCHER_EXE SOURCE_DIR SCRATCH_DIR WINE...
@@ -29,6 +31,7 @@ readme_batch_lines() {
 }
 
 fresh_scratch "$scratch"
+scratch=$(realpath "$scratch")
 cd "$scratch"
 bash "$source_dir/tests/make-sample-document.sh" document.djvu "$pages"
 
@@ -87,4 +90,17 @@ cp document.djvu on_path/work/
   fail "djvu-split-document.exe with djvused.exe on PATH ended with status $?"
 check_split document.djvu "on_path/work/the pages/output"
 
-echo "$pages pages split four ways, each rendering as in the source"
+# share
+mkdir -p share/books
+cp document.djvu "share/books/Annual report.djvu"
+prefix=$(wine_prefix)
+mkdir -p "$prefix/dosdevices/unc/nas"
+ln -sfn "$scratch/share/books" "$prefix/dosdevices/unc/nas/books"
+status=0
+(cd "$programs" && "${wine[@]}" cmd /c djvu-split-document.exe '\\nas\books\Annual report.djvu' > "$scratch/share/said.txt") ||
+  status=$?
+rm -rf "$prefix/dosdevices/unc/nas"
+[ "$status" -eq 0 ] || fail "the split on the network share ended with status $status: $(cat share/said.txt)"
+check_split document.djvu "share/books/Annual report-pages/output"
+
+echo "$pages pages split five ways, each rendering as in the source"
