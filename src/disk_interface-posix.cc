@@ -7,21 +7,12 @@
 #include <cerrno>
 
 #include "disk_interface.h"
+#include "posix_io-posix.h"
 
 namespace {
 
 // Ordinary attributes for a new file: readable and writable, less the umask.
 constexpr mode_t kNewFileMode = 0666;
-
-// Repeats a call that a signal interrupted before it did anything.
-template <typename Call>
-auto retry_if_interrupted(Call call) {
-  decltype(call()) result;
-  do {
-    result = call();
-  } while (result < 0 && errno == EINTR);
-  return result;
-}
 
 int open_file(const char* name, int flags) {
   return retry_if_interrupted([&] { return ::open(name, flags, kNewFileMode); });

@@ -10,17 +10,9 @@
 #include <memory>
 
 #include "file_system.h"
+#include "posix_io-posix.h"
 
 namespace {
-
-template <typename Call>
-auto retry_if_interrupted(Call call) {
-  decltype(call()) result;
-  do {
-    result = call();
-  } while (result < 0 && errno == EINTR);
-  return result;
-}
 
 // Closes the descriptor when it goes out of scope.
 struct Descriptor {
@@ -38,15 +30,6 @@ struct Descriptor {
     return result == 0;
   }
 };
-
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t taken = retry_if_interrupted([&] { return ::write(fd, bytes.data(), bytes.size()); });
-    if (taken <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(taken));
-  }
-  return true;
-}
 
 // A copy, for a folder on a file system without links (FAT on a USB stick).
 bool copy_file(const std::string& from, const std::string& to) {

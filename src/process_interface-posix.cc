@@ -17,6 +17,7 @@
 #include <map>
 #include <sstream>
 
+#include "posix_io-posix.h"
 #include "process_interface.h"
 
 extern char** environ;
@@ -54,16 +55,6 @@ std::string start_time_of(long pid) {
     if (index == 22) return field;
   }
   return "";
-}
-
-bool write_all(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t taken = ::write(fd, text.data(), text.size());
-    if (taken < 0 && errno == EINTR) continue;
-    if (taken <= 0) return false;
-    text.remove_prefix(static_cast<std::size_t>(taken));
-  }
-  return true;
 }
 
 // Whether the bytes are UTF-8, which djvused reads names in under the UTF-8
