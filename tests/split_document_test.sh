@@ -128,9 +128,16 @@ case $case_name in
     expect 1 "empty-dir is empty again" "$program" broken.djvu empty-dir
     expect 2 "no such option: -q" "$program" -q document.djvu
     if [ "$(id -u)" -eq 0 ]; then
-      mkdir locked && chmod 555 locked && cp document.djvu locked/
-      expect 2 "cannot make the folder locked/document-pages" \
-        setpriv --reuid=nobody --regid=nogroup --clear-groups "$program" locked/document.djvu
+      # As nobody, in a folder nobody may enter, outside the checkout, which
+      # may lie in a private home.
+      outside=$(mktemp -d /var/tmp/djvu-split-document-test.XXXXXX)
+      trap 'rm -rf "$outside"' EXIT
+      chmod 755 "$outside"
+      cp "$program" "$outside/"
+      mkdir "$outside/locked" && cp document.djvu "$outside/locked/" && chmod 555 "$outside/locked"
+      expect 2 "cannot make the folder $outside/locked/document-pages" \
+        setpriv --reuid=nobody --regid=nogroup --clear-groups "$outside/djvu-split-document" "$outside/locked/document.djvu"
+      [ ! -e "$outside/locked/document-pages" ] || fail "a refused run made $outside/locked/document-pages"
     else
       echo "NOTE: not run as root, so the folder that may not be made is not tried"
     fi
@@ -143,7 +150,7 @@ case $case_name in
     [ "$(cat holds-a-file/notes.txt)" = mine ] && [ "$(ls -A holds-a-file)" = notes.txt ] ||
       fail "holds-a-file was changed"
     [ -z "$(ls -A empty-dir)" ] || fail "a failed run left in empty-dir: $(ls -A empty-dir)"
-    for left in no-djvused broken-pages indirect/index-pages missing-pages locked/document-pages; do
+    for left in no-djvused broken-pages indirect/index-pages missing-pages; do
       [ ! -e "$left" ] || fail "a refused or failed run left $left"
     done
     ;;
