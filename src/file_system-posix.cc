@@ -52,7 +52,8 @@ bool copy_file(const std::string& from, const std::string& to) {
 
 FileSystem::Kind RealFileSystem::kind_of(const std::string& path) {
   struct stat status {};
-  if (::stat(path.c_str(), &status) != 0) return errno == ENOENT || errno == ENOTDIR ? Kind::kMissing : Kind::kOther;
+  if (::stat(path.c_str(), &status) != 0)
+    return errno == ENOENT || errno == ENOTDIR ? Kind::kMissing : Kind::kOther;
   if (S_ISREG(status.st_mode)) return Kind::kFile;
   if (S_ISDIR(status.st_mode)) return Kind::kFolder;
   return Kind::kOther;

@@ -101,7 +101,8 @@ bool RealFileSystem::write_file(const std::string& path, std::string_view conten
 bool RealFileSystem::link_document(const std::string& document, const std::string& alias) {
   const std::wstring from = to_wide(document);
   const std::wstring to = to_wide(alias);
-  return CreateHardLinkW(to.c_str(), from.c_str(), nullptr) != 0 || CopyFileW(from.c_str(), to.c_str(), TRUE) != 0;
+  return CreateHardLinkW(to.c_str(), from.c_str(), nullptr) != 0 ||
+         CopyFileW(from.c_str(), to.c_str(), TRUE) != 0;
 }
 
 bool RealFileSystem::move_file(const std::string& from, const std::string& to) {

@@ -43,7 +43,7 @@ std::string join_path(const std::string& folder, std::string_view name) {
 std::string parent_path(const std::string& path) {
   const std::size_t root = root_length(path);
   std::size_t end = path.size();
-  while (end > root && is_separator(path[end - 1])) --end;  // trailing separators
+  while (end > root && is_separator(path[end - 1])) --end;   // trailing separators
   while (end > root && !is_separator(path[end - 1])) --end;  // the last name
   while (end > root && is_separator(path[end - 1])) --end;   // the separators before it
   return path.substr(0, end);

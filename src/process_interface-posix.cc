@@ -62,7 +62,11 @@ std::string start_time_of(long pid) {
 bool is_utf8(const std::string& text) {
   for (std::size_t i = 0; i < text.size();) {
     const auto lead = static_cast<unsigned char>(text[i]);
-    const std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+    const std::size_t length = lead < 0x80           ? 1
+                               : (lead >> 5) == 0x6  ? 2
+                               : (lead >> 4) == 0xE  ? 3
+                               : (lead >> 3) == 0x1E ? 4
+                                                     : 0;
     if (length == 0 || i + length > text.size()) return false;
     for (std::size_t k = 1; k < length; ++k) {
       if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
@@ -96,7 +100,8 @@ std::string RealProcessInterface::find_djvused() {
   while (std::getline(folders, folder, ':')) {
     const std::string candidate = (folder.empty() ? "." : folder) + "/djvused";
     struct stat status {};
-    if (::stat(candidate.c_str(), &status) == 0 && S_ISREG(status.st_mode) && ::access(candidate.c_str(), X_OK) == 0) {
+    if (::stat(candidate.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+        ::access(candidate.c_str(), X_OK) == 0) {
       return candidate;
     }
   }
@@ -110,7 +115,8 @@ bool RealProcessInterface::can_run_in(const std::string&) { return true; }
 
 std::vector<std::string> RealProcessInterface::places_for_work_folders(const std::string&) { return {}; }
 
-std::optional<int> RealProcessInterface::start(const std::string& program, const std::vector<std::string>& arguments,
+std::optional<int> RealProcessInterface::start(const std::string& program,
+                                               const std::vector<std::string>& arguments,
                                                const std::string& folder, const std::string& output_file) {
   std::vector<std::string> words = {program};
   words.insert(words.end(), arguments.begin(), arguments.end());
@@ -159,8 +165,9 @@ std::optional<ProcessEnd> RealProcessInterface::wait_for_one(std::chrono::millis
     for (auto process = running.begin(); process != running.end(); ++process) {
       int status = 0;
       if (::waitpid(process->second, &status, WNOHANG) != process->second) continue;
-      const ProcessEnd end{process->first,
-                           WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0)};
+      const ProcessEnd end{process->first, WIFEXITED(status)
+                                               ? WEXITSTATUS(status)
+                                               : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0)};
       running.erase(process);
       return end;
     }

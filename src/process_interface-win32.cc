@@ -50,7 +50,8 @@ std::wstring quoted(const std::wstring& argument) {
 std::string creation_time_of(HANDLE process) {
   FILETIME created{}, ended{}, kernel{}, user{};
   if (!GetProcessTimes(process, &created, &ended, &kernel, &user)) return "";
-  return std::to_string((static_cast<unsigned long long>(created.dwHighDateTime) << 32) | created.dwLowDateTime);
+  return std::to_string((static_cast<unsigned long long>(created.dwHighDateTime) << 32) |
+                        created.dwLowDateTime);
 }
 
 void write_text(DWORD which, std::string_view text) {
@@ -71,7 +72,8 @@ void write_text(DWORD which, std::string_view text) {
   std::string_view rest = bytes;
   while (!rest.empty()) {
     DWORD taken = 0;
-    if (!WriteFile(stream, rest.data(), static_cast<DWORD>(rest.size()), &taken, nullptr) || taken == 0) return;
+    if (!WriteFile(stream, rest.data(), static_cast<DWORD>(rest.size()), &taken, nullptr) || taken == 0)
+      return;
     rest.remove_prefix(taken);
   }
 }
@@ -107,11 +109,12 @@ std::string RealProcessInterface::find_djvused() {
     here.resize(length);
     const std::wstring beside = here.substr(0, here.find_last_of(L"\\/") + 1) + L"djvused.exe";
     const DWORD attributes = GetFileAttributesW(beside.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return to_utf8(beside);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+      return to_utf8(beside);
   }
   std::wstring found(MAX_PATH, L'\0');
-  const DWORD size = SearchPathW(nullptr, L"djvused.exe", nullptr, static_cast<DWORD>(found.size()), found.data(),
-                                 nullptr);
+  const DWORD size =
+      SearchPathW(nullptr, L"djvused.exe", nullptr, static_cast<DWORD>(found.size()), found.data(), nullptr);
   if (size == 0 || size >= found.size()) return "";
   found.resize(size);
   return to_utf8(found);
@@ -121,8 +124,8 @@ std::string RealProcessInterface::find_djvused() {
 bool RealProcessInterface::can_name(const std::string& path) {
   const std::wstring wide = to_wide(path);
   BOOL lost = FALSE;
-  const int size = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()),
-                                       nullptr, 0, nullptr, &lost);
+  const int size = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(),
+                                       static_cast<int>(wide.size()), nullptr, 0, nullptr, &lost);
   return size > 0 && !lost;
 }
 
@@ -147,7 +150,8 @@ std::vector<std::string> RealProcessInterface::places_for_work_folders(const std
   return places;
 }
 
-std::optional<int> RealProcessInterface::start(const std::string& program, const std::vector<std::string>& arguments,
+std::optional<int> RealProcessInterface::start(const std::string& program,
+                                               const std::vector<std::string>& arguments,
                                                const std::string& folder, const std::string& output_file) {
   std::wstring command_line = quoted(to_wide(program));
   for (const std::string& argument : arguments) command_line += L" " + quoted(to_wide(argument));
@@ -173,8 +177,9 @@ std::optional<int> RealProcessInterface::start(const std::string& program, const
   // Suspended until it is in the job; a group of its own, so that Ctrl-C
   // reaches this program, which then stops it.
   const DWORD flags = CREATE_SUSPENDED | CREATE_NEW_PROCESS_GROUP;
-  BOOL started = CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, TRUE,
-                                flags | CREATE_BREAKAWAY_FROM_JOB, nullptr, wide_folder.c_str(), &startup, &process);
+  BOOL started =
+      CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, TRUE, flags | CREATE_BREAKAWAY_FROM_JOB,
+                     nullptr, wide_folder.c_str(), &startup, &process);
   if (!started) {
     // This program may itself be in a job that allows no breakaway.
     started = CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, TRUE, flags, nullptr,
@@ -224,7 +229,9 @@ void RealProcessInterface::stop_all() {
   platform_->running.clear();
 }
 
-bool RealProcessInterface::interrupted() { return InterlockedCompareExchange(&interrupted_by_console, 0, 0) != 0; }
+bool RealProcessInterface::interrupted() {
+  return InterlockedCompareExchange(&interrupted_by_console, 0, 0) != 0;
+}
 
 void RealProcessInterface::end_as_interrupted() {
   SetEvent(cleaned_up);

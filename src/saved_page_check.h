@@ -9,12 +9,12 @@
 // when its writes fail, so a page counts as saved only once its bytes show
 // it whole.
 enum class SavedPage {
-  kWhole,         // one DjVu page, every chunk inside the FORM and the FORM the whole file
-  kEmpty,         // no bytes at all
-  kNotDjvu,       // does not begin with "AT&TFORM"
-  kCutShort,      // the FORM, or a chunk in it, claims more bytes than there are
-  kTrailingBytes, // bytes after the end of the FORM
-  kNotOnePage,    // a document of no page or of several pages
+  kWhole,          // one DjVu page, every chunk inside the FORM and the FORM the whole file
+  kEmpty,          // no bytes at all
+  kNotDjvu,        // does not begin with "AT&TFORM"
+  kCutShort,       // the FORM, or a chunk in it, claims more bytes than there are
+  kTrailingBytes,  // bytes after the end of the FORM
+  kNotOnePage,     // a document of no page or of several pages
 };
 
 // Checks the contents of a saved page file: "AT&T", then one FORM chunk

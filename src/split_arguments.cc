@@ -43,7 +43,8 @@ SplitRequest parse_split_arguments(const std::vector<std::string>& arguments, bo
       if (separate && index + 1 == arguments.size()) return refused("-j needs a number of documents");
       const std::string count = separate ? arguments[++index] : argument.substr(2);
       const std::optional<int> jobs = job_count(count);
-      if (!jobs) return refused("-j takes a whole number from 1 to " + std::to_string(kMaxJobs) + ", not " + count);
+      if (!jobs)
+        return refused("-j takes a whole number from 1 to " + std::to_string(kMaxJobs) + ", not " + count);
       request.jobs = *jobs;
     } else if (is_existing_file(argument)) {
       names.push_back(argument);

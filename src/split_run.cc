@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <deque>
 #include <memory>
 
 #include "paths.h"
@@ -31,18 +30,17 @@ constexpr std::size_t kDocumentHeaderSize = 25;
 enum class Outcome { kRunning, kSplit, kFailed, kRefused };
 
 struct Document {
-  std::string given;   // as named in the call
-  std::string folder;  // DIR
-  std::string work;    // where djvused runs: DIR, or a work folder with a plain name
-  std::string source;  // what djvused opens
-  bool owns_folder = false;  // DIR was missing or empty, so what is in it is this run's
+  std::string given;                      // as named in the call
+  std::string folder;                     // DIR
+  std::string work;                       // where djvused runs: DIR, or a work folder with a plain name
+  std::string source;                     // what djvused opens
+  bool owns_folder = false;               // DIR was missing or empty, so what is in it is this run's
   std::vector<std::string> made_folders;  // DIR's missing parents, then DIR, in the order made
   std::int32_t pages = 0;
   std::int32_t pages_seen = 0;  // page files that exist so far, for the running count
   bool splitting = false;       // past the count, in the split itself
   std::optional<int> process;
   Outcome outcome = Outcome::kRunning;
-  std::string message;
 };
 
 std::string page_file_name(std::int32_t page) {
@@ -52,7 +50,8 @@ std::string page_file_name(std::int32_t page) {
 // A page file's name as the split script writes it: four or more digits.
 bool is_page_file_name(const std::string& name) {
   constexpr std::string_view kSuffix = ".djvu";
-  if (name.size() < 4 + kSuffix.size() || name.compare(name.size() - kSuffix.size(), kSuffix.size(), kSuffix) != 0) {
+  if (name.size() < 4 + kSuffix.size() ||
+      name.compare(name.size() - kSuffix.size(), kSuffix.size(), kSuffix) != 0) {
     return false;
   }
   return std::all_of(name.begin(), name.end() - static_cast<std::ptrdiff_t>(kSuffix.size()),
@@ -206,7 +205,8 @@ void SplitRun::remove_run_files(const std::string& folder, std::int32_t pages) {
   }
   for (const std::string_view name :
        {kDocumentAlias, kCountFile, std::string_view(kSplitScriptFileName), kDjvusedLog, kRunMarker}) {
-    if (files_.kind_of(join_path(folder, name)) != FileSystem::Kind::kMissing) files_.remove_file(join_path(folder, name));
+    if (files_.kind_of(join_path(folder, name)) != FileSystem::Kind::kMissing)
+      files_.remove_file(join_path(folder, name));
   }
 }
 
@@ -227,17 +227,20 @@ std::string SplitRun::remove_what_was_made(Document& document) {
       files_.kind_of(document.work) != FileSystem::Kind::kMissing) {
     left = "; what could not be removed is still in " + document.work;
   }
-  if (files_.kind_of(document.folder) == FileSystem::Kind::kMissing) return left.empty() ? "; nothing was kept" : left;
+  if (files_.kind_of(document.folder) == FileSystem::Kind::kMissing)
+    return left.empty() ? "; nothing was kept" : left;
   const std::optional<std::vector<std::string>> names = files_.list_folder(document.folder);
   if (names && names->empty() && left.empty()) {
     return made_folder ? "; nothing was kept" : "; " + document.folder + " is empty again";
   }
-  return "; what could not be removed is still in " + document.folder + (left.empty() ? "" : " and " + document.work);
+  return "; what could not be removed is still in " + document.folder +
+         (left.empty() ? "" : " and " + document.work);
 }
 
 // A folder that a run killed outright left: it names a process that has
 // ended, and holds nothing but what a run makes. Emptied, it is this run's.
-bool SplitRun::clear_leftover_of_killed_run(const std::string& folder, const std::vector<std::string>& names) {
+bool SplitRun::clear_leftover_of_killed_run(const std::string& folder,
+                                            const std::vector<std::string>& names) {
   const std::string marker = join_path(folder, kRunMarker);
   if (std::find(names.begin(), names.end(), kRunMarker) == names.end()) return false;
   const std::optional<std::string> owner = files_.read_file(marker, 1024);
@@ -281,7 +284,8 @@ bool SplitRun::make_work_folder(Document& document) {
     // What runs killed outright left here goes first.
     for (const std::string& name : files_.list_folder(place).value_or(std::vector<std::string>{})) {
       const std::string folder = join_path(place, name);
-      if (name.rfind(kWorkFolderPrefix, 0) != 0 || files_.kind_of(folder) != FileSystem::Kind::kFolder) continue;
+      if (name.rfind(kWorkFolderPrefix, 0) != 0 || files_.kind_of(folder) != FileSystem::Kind::kFolder)
+        continue;
       const auto names = files_.list_folder(folder);
       if (names && clear_leftover_of_killed_run(folder, *names)) files_.remove_folder(folder);
     }
@@ -328,7 +332,8 @@ bool SplitRun::prepare_folder(Document& document) {
       document.owns_folder = true;
       std::vector<std::string> missing;
       for (std::string folder = document.folder;
-           !folder.empty() && files_.kind_of(folder) == FileSystem::Kind::kMissing; folder = parent_path(folder)) {
+           !folder.empty() && files_.kind_of(folder) == FileSystem::Kind::kMissing;
+           folder = parent_path(folder)) {
         missing.push_back(folder);
         if (parent_path(folder) == folder) break;
       }
@@ -371,10 +376,11 @@ void SplitRun::begin(Document& document) {
   }
   const bool indirect = is_indirect(header);
   if (indirect && !processes_.can_name(absolute)) {
-    refuse(document, document.given +
-                         " is an indirect document, whose pages are files beside it, and djvused cannot be given "
-                         "its name here. Rename the folders on its path and the document with plain Latin letters "
-                         "and digits, or bundle it into one file (djvmcvt -b), and try again.");
+    refuse(document,
+           document.given +
+               " is an indirect document, whose pages are files beside it, and djvused cannot be given "
+               "its name here. Rename the folders on its path and the document with plain Latin letters "
+               "and digits, or bundle it into one file (djvmcvt -b), and try again.");
     return;
   }
   if (!prepare_folder(document)) return;
@@ -399,7 +405,8 @@ void SplitRun::begin(Document& document) {
 }
 
 void SplitRun::start_count(Document& document) {
-  document.process = processes_.start(djvused_, {"-e", "n", document.source}, document.work, std::string(kCountFile));
+  document.process =
+      processes_.start(djvused_, {"-e", "n", document.source}, document.work, std::string(kCountFile));
   if (!document.process) fail(document, "cannot start djvused");
 }
 
@@ -432,8 +439,9 @@ void SplitRun::finish_split(Document& document, int exit_code) {
     const SavedPage state = contents ? check_saved_page(*contents) : SavedPage::kEmpty;
     if (!contents || state != SavedPage::kWhole) {
       const std::string what = !contents ? "is missing" : describe(state);
-      fail(document, "page " + std::to_string(page) + " of " + std::to_string(document.pages) + ", " + path + ", " +
-                         what + djvused_said + (exit_code == 0 ? "" : ", status " + std::to_string(exit_code)));
+      fail(document, "page " + std::to_string(page) + " of " + std::to_string(document.pages) + ", " + path +
+                         ", " + what + djvused_said +
+                         (exit_code == 0 ? "" : ", status " + std::to_string(exit_code)));
       return;
     }
   }
@@ -472,8 +480,9 @@ SplitRunResult SplitRun::run() {
 
   std::size_t next = 0;
   for (;;) {
-    const auto running = static_cast<std::size_t>(std::count_if(
-        documents_.begin(), documents_.end(), [](const auto& document) { return document->process.has_value(); }));
+    const auto running = static_cast<std::size_t>(
+        std::count_if(documents_.begin(), documents_.end(),
+                      [](const auto& document) { return document->process.has_value(); }));
     if (running < jobs && next < documents_.size() && !processes_.interrupted()) {
       begin(*documents_[next++]);
       continue;
@@ -493,12 +502,14 @@ SplitRunResult SplitRun::run() {
         if (document->process != ended->process) continue;
         document->process.reset();
         if (!document->splitting) {
-          const std::optional<std::string> said = files_.read_file(join_path(document->work, kCountFile), 4096);
+          const std::optional<std::string> said =
+              files_.read_file(join_path(document->work, kCountFile), 4096);
           files_.remove_file(join_path(document->work, kCountFile));
           document->pages = page_count_in(said);
           if (ended->exit_code != 0 || document->pages < 1) {
             const std::string words = first_line(said);
-            fail(*document, "djvused could not count its pages" + (words.empty() ? "" : " (djvused: " + words + ")"));
+            fail(*document,
+                 "djvused could not count its pages" + (words.empty() ? "" : " (djvused: " + words + ")"));
           } else {
             start_split(*document);
           }
@@ -516,21 +527,25 @@ SplitRunResult SplitRun::run() {
 
   const bool interrupted = processes_.interrupted();
   const auto count = [this](Outcome outcome) {
-    return static_cast<std::size_t>(std::count_if(documents_.begin(), documents_.end(),
-                                                  [outcome](const auto& document) { return document->outcome == outcome; }));
+    return static_cast<std::size_t>(
+        std::count_if(documents_.begin(), documents_.end(),
+                      [outcome](const auto& document) { return document->outcome == outcome; }));
   };
   const std::size_t split = count(Outcome::kSplit);
   const std::size_t failed = count(Outcome::kFailed);
   const std::size_t refused = count(Outcome::kRefused);
   if (documents_.size() > 1) {
-    std::string summary = std::to_string(split) + " of " + std::to_string(documents_.size()) + " documents split";
+    std::string summary =
+        std::to_string(split) + " of " + std::to_string(documents_.size()) + " documents split";
     if (failed > 0) summary += ", " + std::to_string(failed) + " failed";
     if (refused > 0) summary += ", " + std::to_string(refused) + " refused";
     const std::size_t not_begun = documents_.size() - split - failed - refused;
     if (not_begun > 0) summary += ", " + std::to_string(not_begun) + " not begun";
     say(summary, split != documents_.size());
   }
-  if (interrupted) say(std::string(kProgram) + ": interrupted; what the run had made for unfinished documents is removed", true);
+  if (interrupted)
+    say(std::string(kProgram) + ": interrupted; what the run had made for unfinished documents is removed",
+        true);
   int status = kSomeDocumentFailed;
   if (split == documents_.size()) status = kEveryDocumentSplit;
   if (refused == documents_.size()) status = kCallRefused;
@@ -556,8 +571,9 @@ std::string split_usage() {
       "  -j N    split N documents side by side (default: one per processor)\n"
       "  --      the names that follow are documents, even one beginning with -\n"
       "  -h, --help";
-  text += kWindowsPaths ? ", /?  this text\n\nIt needs djvused.exe (DjVuLibre for Windows) beside it or on PATH.\n"
-                        : "  this text\n\nIt needs djvused (DjVuLibre) on PATH.\n";
+  text += kWindowsPaths
+              ? ", /?  this text\n\nIt needs djvused.exe (DjVuLibre for Windows) beside it or on PATH.\n"
+              : "  this text\n\nIt needs djvused (DjVuLibre) on PATH.\n";
   text +=
       "Exit status: 0 when every document was split; 1 when any failed (the\n"
       "others are kept); 2 when the call is refused, or its one document.\n";
@@ -570,8 +586,9 @@ SplitRunResult run_split(const SplitRequest& request, FileSystem& files, Process
       processes.print(split_usage());
       return {kEveryDocumentSplit, false};
     case SplitRequest::Kind::kRefused:
-      processes.print_error(std::string(kProgram) + ": " + request.refusal + "\nusage: " + std::string(kProgram) +
-                            " [-j N] DOC.djvu [DIR]  (" + std::string(kProgram) + " --help tells more)\n");
+      processes.print_error(std::string(kProgram) + ": " + request.refusal +
+                            "\nusage: " + std::string(kProgram) + " [-j N] DOC.djvu [DIR]  (" +
+                            std::string(kProgram) + " --help tells more)\n");
       return {kCallRefused, false};
     case SplitRequest::Kind::kSplit:
       break;

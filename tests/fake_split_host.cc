@@ -9,7 +9,11 @@
 
 std::string whole_page_bytes() {
   // AT&T, FORM of 18 bytes: DJVU and an INFO chunk of 6.
-  return std::string("AT&TFORM\0\0\0\x12" "DJVUINFO\0\0\0\x06" "abcdef", 30);
+  return std::string(
+      "AT&TFORM\0\0\0\x12"
+      "DJVUINFO\0\0\0\x06"
+      "abcdef",
+      30);
 }
 
 std::string fake_document(int pages) { return "fake document of " + std::to_string(pages) + " pages"; }
@@ -96,7 +100,8 @@ std::optional<std::string> FakeFileSystem::read_file(const std::string& path, st
 
 bool FakeFileSystem::write_file(const std::string& path, std::string_view contents) {
   const auto entry = entries.find(path);
-  if (refused("write_file", path) || !parent_is_folder(path) || (entry != entries.end() && entry->second.folder)) {
+  if (refused("write_file", path) || !parent_is_folder(path) ||
+      (entry != entries.end() && entry->second.folder)) {
     return false;
   }
   if (entry != entries.end() && free_space) *free_space += entry->second.contents.size();
@@ -173,7 +178,9 @@ int FakeProcesses::default_djvused(const Started& process) {
   };
   const std::string output = join_path(process.folder, process.output_file);
   const std::vector<std::string>& words = process.arguments;
-  const std::string document = words.size() == 3 && words[0] == "-e" ? words[2] : words.empty() ? "" : words[0];
+  const std::string document = words.size() == 3 && words[0] == "-e" ? words[2]
+                               : words.empty()                       ? ""
+                                                                     : words[0];
   const std::optional<std::string> contents = files_.read_file(in_folder(document), SIZE_MAX);
   int pages = 0;
   if (!contents || std::sscanf(contents->c_str(), "fake document of %d pages", &pages) != 1) {

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdio>
-
 #include <string>
 #include <vector>
 
@@ -64,8 +63,12 @@ TEST(RunSplit, SavesEveryPageWithTheToolsScriptAndKeepsOnlyPagesAndScript) {
   EXPECT_EQ(result.status, kEveryDocumentSplit);
   EXPECT_FALSE(result.interrupted);
   const std::string& folder = library.pages_folder;
-  Strings expected = {folder, join_path(folder, "output"), page_in(folder, 1), page_in(folder, 2),
-                      page_in(folder, 3), join_path(folder, "script.txt")};
+  Strings expected = {folder,
+                      join_path(folder, "output"),
+                      page_in(folder, 1),
+                      page_in(folder, 2),
+                      page_in(folder, 3),
+                      join_path(folder, "script.txt")};
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(library.files.below(folder), expected);
   EXPECT_EQ(library.files.entries[join_path(folder, "script.txt")].contents, expected_script(3));
@@ -77,7 +80,8 @@ TEST(RunSplit, SavesEveryPageWithTheToolsScriptAndKeepsOnlyPagesAndScript) {
   EXPECT_EQ(library.processes.started[0].arguments, (Strings{"-e", "n", "document.djvu"}));
   EXPECT_EQ(library.processes.started[1].arguments, (Strings{"document.djvu", "-f", "script.txt"}));
   EXPECT_EQ(library.processes.started[1].folder, folder);
-  EXPECT_EQ(library.processes.printed, library.book + ": saved 3 pages in " + join_path(folder, "output") + "\n");
+  EXPECT_EQ(library.processes.printed,
+            library.book + ": saved 3 pages in " + join_path(folder, "output") + "\n");
   EXPECT_EQ(library.processes.printed_as_error, "");
   library.expect_untouched();
 }
@@ -102,13 +106,17 @@ TEST(RunSplit, LeavesNothingBehindWhenADocumentCannotBeSplit) {
       {"no djvused", [](Library& l) { l.processes.djvused = ""; }, kCallRefused,
        "djvu-split-document: djvused not found"},
       {"djvused cannot read the document", [](Library& l) { l.files.entries[l.book].contents = "not djvu"; },
-       kSomeDocumentFailed, "djvu-split-document: " + join_path("/books", "b.djvu") + ": djvused could not count its pages (djvused: *** Cannot open"},
+       kSomeDocumentFailed,
+       "djvu-split-document: " + join_path("/books", "b.djvu") +
+           ": djvused could not count its pages (djvused: *** Cannot open"},
       {"a full disk: the second page cut short",
        [](Library& l) { l.files.free_space = kBeforePages + kPage + 10; }, kSomeDocumentFailed,
        "djvu-split-document: " + join_path("/books", "b.djvu") + ": page 2 of 3, " + page_in(folder, 2) +
            ", is cut short; nothing was kept"},
       {"a full disk: the last pages empty", [](Library& l) { l.files.free_space = kBeforePages + kPage; },
-       kSomeDocumentFailed, "djvu-split-document: " + join_path("/books", "b.djvu") + ": page 2 of 3, " + page_in(folder, 2) + ", is empty"},
+       kSomeDocumentFailed,
+       "djvu-split-document: " + join_path("/books", "b.djvu") + ": page 2 of 3, " + page_in(folder, 2) +
+           ", is empty"},
       {"a page that djvused did not save",
        [](Library& l) {
          l.processes.run_djvused = [&l](const FakeProcesses::Started& process) {
@@ -117,9 +125,12 @@ TEST(RunSplit, LeavesNothingBehindWhenADocumentCannotBeSplit) {
            return status;
          };
        },
-       kSomeDocumentFailed, "djvu-split-document: " + join_path("/books", "b.djvu") + ": page 3 of 3, " + page_in(folder, 3) + ", is missing"},
-      {"a DIR that holds a file", [](Library& l) { l.files.add_file(join_path(l.pages_folder, "notes.txt"), "x"); },
-       kCallRefused, "djvu-split-document: " + folder + " already exists and is not an empty directory"},
+       kSomeDocumentFailed,
+       "djvu-split-document: " + join_path("/books", "b.djvu") + ": page 3 of 3, " + page_in(folder, 3) +
+           ", is missing"},
+      {"a DIR that holds a file",
+       [](Library& l) { l.files.add_file(join_path(l.pages_folder, "notes.txt"), "x"); }, kCallRefused,
+       "djvu-split-document: " + folder + " already exists and is not an empty directory"},
       {"a DIR that is a file", [](Library& l) { l.files.add_file(l.pages_folder, "x"); }, kCallRefused,
        "djvu-split-document: " + folder + " already exists"},
       {"a folder that cannot be made",
@@ -129,7 +140,10 @@ TEST(RunSplit, LeavesNothingBehindWhenADocumentCannotBeSplit) {
        kCallRefused, "djvu-split-document: cannot make the folder " + folder},
       {"an indirect document that djvused cannot be given",
        [](Library& l) {
-         l.files.entries[l.book].contents = std::string("AT&TFORM\0\0\0\x20" "DJVMDIRM\0\0\0\x05\x01", 25);
+         l.files.entries[l.book].contents = std::string(
+             "AT&TFORM\0\0\0\x20"
+             "DJVMDIRM\0\0\0\x05\x01",
+             25);
          l.processes.djvused_takes_any_name = false;
        },
        kCallRefused, "djvu-split-document: " + join_path("/books", "b.djvu") + " is an indirect document"},
@@ -185,9 +199,11 @@ TEST(RunSplit, TakesOverWhatARunKilledOutrightLeftAndNothingElse) {
     Library library;
     left_by_a_killed_run(library, "a run that was killed");
     EXPECT_EQ(library.split({library.book}).status, kEveryDocumentSplit);
-    EXPECT_EQ(library.files.entries[join_path(library.pages_folder, "script.txt")].contents, expected_script(3));
-    EXPECT_NE(library.processes.printed.find("removed what an interrupted run left in " + library.pages_folder),
-              std::string::npos);
+    EXPECT_EQ(library.files.entries[join_path(library.pages_folder, "script.txt")].contents,
+              expected_script(3));
+    EXPECT_NE(
+        library.processes.printed.find("removed what an interrupted run left in " + library.pages_folder),
+        std::string::npos);
   }
   {
     Library library;
@@ -224,7 +240,8 @@ TEST(RunSplit, LetsDjvusedWorkInAPlainFolderWhereItCannotWorkInDir) {
 
     ASSERT_EQ(library.processes.started.size(), 2U);
     EXPECT_EQ(library.processes.started[1].folder, killed);  // taken over once emptied
-    EXPECT_EQ(library.files.entries[join_path(library.pages_folder, "script.txt")].contents, expected_script(3));
+    EXPECT_EQ(library.files.entries[join_path(library.pages_folder, "script.txt")].contents,
+              expected_script(3));
     for (int page = 1; page <= 3; ++page) {
       EXPECT_EQ(check_saved_page(library.files.entries[page_in(library.pages_folder, page)].contents),
                 SavedPage::kWhole);
@@ -321,14 +338,17 @@ TEST(RunSplit, NoRefusedCallMakesAFailureLookLikeSuccessOrLosesAFile) {
       library.expect_untouched();
       const std::string work_folder = join_path("/", "djvu-split-1");
       if (result.status == kEveryDocumentSplit) {
-        EXPECT_EQ(library.files.entries[join_path(library.pages_folder, "script.txt")].contents, expected_script(3));
+        EXPECT_EQ(library.files.entries[join_path(library.pages_folder, "script.txt")].contents,
+                  expected_script(3));
         for (int page = 1; page <= 3; ++page) {
           EXPECT_EQ(check_saved_page(library.files.entries[page_in(library.pages_folder, page)].contents),
                     SavedPage::kWhole);
         }
       } else {
         const std::string& said = library.processes.printed_as_error;
-        EXPECT_TRUE(!library.files.has(library.pages_folder) || said.find("still in " + library.pages_folder) != std::string::npos) << said;
+        EXPECT_TRUE(!library.files.has(library.pages_folder) ||
+                    said.find("still in " + library.pages_folder) != std::string::npos)
+            << said;
         EXPECT_TRUE(!library.files.has(work_folder) || said.find(work_folder) != std::string::npos) << said;
       }
       ASSERT_LT(refused_call, 1000);
