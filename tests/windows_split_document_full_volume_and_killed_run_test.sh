@@ -77,5 +77,4 @@ split big.djvu
 [ "$status" -eq 0 ] || fail "the run after the killed one ended with $status: $(cat said.txt)"
 grep -qF "removed what an interrupted run left in big-pages" said.txt || fail "no word of what was removed: $(cat said.txt)"
 [ "$(ls big-pages/output | wc -l)" -eq 1000 ] || fail "the rerun saved $(ls big-pages/output | wc -l) pages"
-"${wine[@]}" wineserver -k || true
 echo "a full volume and a killed run, each followed by a split that works"
