@@ -10,12 +10,14 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <map>
-#include <sstream>
+#include <string_view>
+#include <vector>
 
 #include "posix_io-posix.h"
 #include "process_interface.h"
@@ -42,19 +44,37 @@ void note_interruption(int signal_number) { interrupting_signal = signal_number;
 
 constexpr int kInterruptingSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-// The start time of a process, in clock ticks since boot: with its number it
-// names one process, even after the number has been given to another.
-std::string start_time_of(long pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(stat, line)) return "";
-  // The name, in parentheses, may hold blanks: count fields after its end.
-  std::istringstream fields(line.substr(line.rfind(')') + 1));
-  std::string field;
-  for (int index = 3; index <= 22 && fields >> field; ++index) {
-    if (index == 22) return field;
+// The words of text, as blanks or the separator part them.
+std::vector<std::string_view> words_of(std::string_view text, char separator) {
+  std::vector<std::string_view> words;
+  std::size_t begin = 0;
+  while (begin <= text.size()) {
+    const std::size_t end = std::min(text.find(separator, begin), text.size());
+    words.push_back(text.substr(begin, end - begin));
+    begin = end + 1;
   }
-  return "";
+  return words;
+}
+
+// The start time of a process, in clock ticks since boot: with its number it
+// names one process, even after the number has been given to another. No
+// iostreams here: they would bring the C++ runtime's locales into the
+// program, and with them C library functions newer than the oldest Debian
+// it is built to run on.
+std::string start_time_of(long pid) {
+  const int file = ::open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+  if (file < 0) return "";
+  char buffer[1024];
+  const ssize_t got = retry_if_interrupted([&] { return ::read(file, buffer, sizeof buffer); });
+  ::close(file);
+  if (got <= 0) return "";
+  const std::string_view line(buffer, static_cast<std::size_t>(got));
+  // The name, in parentheses, may hold blanks: fields count from after it,
+  // the third field first.
+  const std::size_t name_end = line.rfind(')');
+  if (name_end == std::string_view::npos || name_end + 2 > line.size()) return "";
+  const std::vector<std::string_view> fields = words_of(line.substr(name_end + 2), ' ');
+  return fields.size() > 22 - 3 ? std::string(fields[22 - 3]) : "";
 }
 
 // Whether the bytes are UTF-8, which djvused reads names in under the UTF-8
@@ -95,10 +115,8 @@ RealProcessInterface::RealProcessInterface() : platform_(std::make_unique<Platfo
 
 std::string RealProcessInterface::find_djvused() {
   const char* path = std::getenv("PATH");
-  std::istringstream folders(path ? path : "/usr/bin:/bin");
-  std::string folder;
-  while (std::getline(folders, folder, ':')) {
-    const std::string candidate = (folder.empty() ? "." : folder) + "/djvused";
+  for (const std::string_view folder : words_of(path ? path : "/usr/bin:/bin", ':')) {
+    const std::string candidate = std::string(folder.empty() ? "." : folder) + "/djvused";
     struct stat status {};
     if (::stat(candidate.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
         ::access(candidate.c_str(), X_OK) == 0) {
@@ -207,11 +225,11 @@ std::string RealProcessInterface::identity() {
 }
 
 bool RealProcessInterface::still_running(const std::string& identity) {
-  std::istringstream fields(identity);
+  const std::vector<std::string_view> fields = words_of(identity, ' ');
   long pid = 0;
-  std::string start_time;
-  if (!(fields >> pid) || pid <= 0) return false;
-  fields >> start_time;
+  const auto [end, error] = std::from_chars(fields[0].data(), fields[0].data() + fields[0].size(), pid);
+  if (error != std::errc() || end == fields[0].data() || pid <= 0) return false;
+  const std::string_view start_time = fields.size() > 1 ? fields[1] : std::string_view();
   if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno != EPERM) return false;
   // Running under that number; the same process only if it started then.
   const std::string now = start_time_of(pid);
