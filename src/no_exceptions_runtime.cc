@@ -1,9 +1,12 @@
 // The programs are built without exceptions, but the C++ runtime's own
-// allocation and container errors would still throw: linking that throw
-// brings in the runtime's unwinder, and with it winpthread, which imports
-// GetTickCount64 and so keeps the program from loading on Windows XP.
-// libstdc++ lets a program built without exceptions define these itself:
-// here each ends the program, as an exception that nothing catches would.
+// allocation and container errors would still throw, and linking that throw
+// brings in the runtime's exception machinery: on Windows with winpthread,
+// which imports GetTickCount64 and so keeps the program from loading on
+// Windows XP; on Linux with C library functions newer than the oldest Debian
+// the program is built to run on (GCC 14's reads GLIBCXX_TUNABLES with glibc
+// 2.38's strtoul). Here each error ends the program, as an exception that
+// nothing catches would; libstdc++ lets a program built without exceptions
+// define these itself.
 
 #include <cstdlib>
 #include <new>
@@ -15,6 +18,7 @@ void* operator new(std::size_t size) {
 void operator delete(void* memory) noexcept { std::free(memory); }
 void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
 
+#ifdef __GLIBCXX__
 namespace std {
 void __throw_bad_alloc() { std::abort(); }
 void __throw_bad_array_new_length() { std::abort(); }
@@ -23,3 +27,4 @@ void __throw_length_error(const char*) { std::abort(); }
 void __throw_logic_error(const char*) { std::abort(); }
 void __throw_out_of_range_fmt(const char*, ...) { std::abort(); }
 }  // namespace std
+#endif
