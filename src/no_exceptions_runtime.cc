@@ -26,5 +26,7 @@ void __throw_bad_function_call() { std::abort(); }
 void __throw_length_error(const char*) { std::abort(); }
 void __throw_logic_error(const char*) { std::abort(); }
 void __throw_out_of_range_fmt(const char*, ...) { std::abort(); }
+// The checks that _GLIBCXX_ASSERTIONS adds call this, from GCC 13 on.
+void __glibcxx_assert_fail(const char*, int, const char*, const char*) noexcept { std::abort(); }
 }  // namespace std
 #endif
