@@ -111,6 +111,11 @@ RealProcessInterface::RealProcessInterface() : platform_(std::make_unique<Platfo
   sigemptyset(&action.sa_mask);
   // No SA_RESTART: a wait in progress ends at once.
   for (const int signal_number : kInterruptingSignals) sigaction(signal_number, &action, nullptr);
+  // Held back, so that a wait can take the end of a child as it comes.
+  sigset_t child_ended;
+  sigemptyset(&child_ended);
+  sigaddset(&child_ended, SIGCHLD);
+  sigprocmask(SIG_BLOCK, &child_ended, nullptr);
 }
 
 std::string RealProcessInterface::find_djvused() {
@@ -160,6 +165,9 @@ std::optional<int> RealProcessInterface::start(const std::string& program,
     // the terminal's Ctrl-C reaches this program alone, which then stops it.
     ::setpgid(0, 0);
     for (const int signal_number : kInterruptingSignals) ::signal(signal_number, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
     if (::chdir(folder.c_str()) != 0) ::_exit(127);
     const int input = ::open("/dev/null", O_RDONLY);
     const int output = ::open(output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
@@ -189,9 +197,17 @@ std::optional<ProcessEnd> RealProcessInterface::wait_for_one(std::chrono::millis
       running.erase(process);
       return end;
     }
-    if (interrupting_signal != 0 || std::chrono::steady_clock::now() >= deadline) return std::nullopt;
-    const timespec pause{0, 10'000'000};
-    ::nanosleep(&pause, nullptr);  // a signal ends it early
+    const auto left = deadline - std::chrono::steady_clock::now();
+    if (interrupting_signal != 0 || left <= std::chrono::steady_clock::duration::zero()) return std::nullopt;
+    // Until a child ends (SIGCHLD, held back and so left pending), an
+    // interruption's handler runs (EINTR), or the time is up.
+    const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+    const timespec pause{static_cast<time_t>(nanoseconds / 1'000'000'000),
+                         static_cast<long>(nanoseconds % 1'000'000'000)};
+    sigset_t child_ended;
+    sigemptyset(&child_ended);
+    sigaddset(&child_ended, SIGCHLD);
+    ::sigtimedwait(&child_ended, nullptr, &pause);
   }
 }
 
