@@ -38,20 +38,13 @@ milliseconds() {
 }
 median() { tr ' ' '\n' | grep . | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
-split_with_program() {
-  rm -rf big-pages
-  "$program" big.djvu
-}
+# Each timed command starts from a clean folder; the cleaning is not timed.
 split_with_djvused() {
-  rm -rf alone && mkdir -p alone/output && cd alone
+  cd alone
   djvused -e n ../big.djvu > n.txt
   "$tool"
   djvused ../big.djvu -f script.txt
   cd ..
-}
-library() {
-  rm -rf book-*-pages
-  "$program" -j "$1" book-*.djvu
 }
 
 program_times=""
@@ -59,10 +52,16 @@ djvused_times=""
 one_times=""
 two_times=""
 for ((round = 0; round < rounds; round++)); do
-  program_times+="$(milliseconds split_with_program) "
+  rm -rf big-pages
+  program_times+="$(milliseconds "$program" big.djvu) "
+  rm -rf alone && mkdir -p alone/output
   djvused_times+="$(milliseconds split_with_djvused) "
-  one_times+="$(milliseconds library 1) "
-  two_times+="$(milliseconds library 2) "
+  rm -rf book-*-pages
+  one_times+="$(milliseconds "$program" -j 1 book-*.djvu) "
+  [ "$(ls -d book-*-pages | wc -l)" -eq 40 ] || { echo "-j 1 did not split all 40 documents" >&2; exit 1; }
+  rm -rf book-*-pages
+  two_times+="$(milliseconds "$program" -j 2 book-*.djvu) "
+  [ "$(ls -d book-*-pages | wc -l)" -eq 40 ] || { echo "-j 2 did not split all 40 documents" >&2; exit 1; }
 done
 [ "$(ls big-pages/output | wc -l)" -eq "$pages" ] || { echo "the program saved other than $pages pages" >&2; exit 1; }
 cmp -s big-pages/script.txt alone/script.txt || { echo "the program's script is not the tool's" >&2; exit 1; }
