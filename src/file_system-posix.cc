@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "file_system.h"
@@ -50,64 +51,124 @@ bool copy_file(const std::string& from, const std::string& to) {
 
 }  // namespace
 
-FileSystem::Kind RealFileSystem::kind_of(const std::string& path) {
-  struct stat status {};
-  if (::stat(path.c_str(), &status) != 0)
-    return errno == ENOENT || errno == ENOTDIR ? Kind::kMissing : Kind::kOther;
-  if (S_ISREG(status.st_mode)) return Kind::kFile;
-  if (S_ISDIR(status.st_mode)) return Kind::kFolder;
-  return Kind::kOther;
+namespace {
+
+FileSystem::Kind kind_of_status(const struct stat& status) {
+  if (S_ISREG(status.st_mode)) return FileSystem::Kind::kFile;
+  if (S_ISDIR(status.st_mode)) return FileSystem::Kind::kFolder;
+  if (S_ISLNK(status.st_mode)) return FileSystem::Kind::kLink;
+  return FileSystem::Kind::kOther;
 }
 
-bool RealFileSystem::make_folder(const std::string& path) { return ::mkdir(path.c_str(), 0777) == 0; }
+}  // namespace
+
+bool RealFileSystem::note_failure() {
+  error_ = static_cast<unsigned long>(errno);
+  return false;
+}
+
+std::string RealFileSystem::last_error() { return std::strerror(static_cast<int>(error_)); }
+
+FileSystem::Kind RealFileSystem::kind_of(const std::string& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) {
+    note_failure();
+    return errno == ENOENT || errno == ENOTDIR ? Kind::kMissing : Kind::kOther;
+  }
+  return kind_of_status(status);
+}
+
+FileSystem::Kind RealFileSystem::entry_kind(const std::string& path) {
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) != 0) {
+    note_failure();
+    return errno == ENOENT || errno == ENOTDIR ? Kind::kMissing : Kind::kOther;
+  }
+  return kind_of_status(status);
+}
+
+FileSystem::Made RealFileSystem::make_folder(const std::string& path) {
+  if (::mkdir(path.c_str(), 0777) == 0) return Made::kMade;
+  note_failure();
+  return errno == EEXIST ? Made::kAlreadyThere : Made::kFailed;
+}
 
 std::optional<std::vector<std::string>> RealFileSystem::list_folder(const std::string& path) {
   const std::unique_ptr<DIR, int (*)(DIR*)> folder(::opendir(path.c_str()), ::closedir);
-  if (!folder) return std::nullopt;
+  if (!folder) {
+    note_failure();
+    return std::nullopt;
+  }
   std::vector<std::string> names;
   errno = 0;
   while (const dirent* entry = ::readdir(folder.get())) {
     const std::string name = entry->d_name;
     if (name != "." && name != "..") names.push_back(name);
   }
-  if (errno != 0) return std::nullopt;
+  if (errno != 0) {
+    note_failure();
+    return std::nullopt;
+  }
   return names;
 }
 
-bool RealFileSystem::remove_file(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+bool RealFileSystem::remove_file(const std::string& path) { return ::unlink(path.c_str()) == 0 || note_failure(); }
 
-bool RealFileSystem::remove_folder(const std::string& path) { return ::rmdir(path.c_str()) == 0; }
+bool RealFileSystem::remove_folder(const std::string& path) { return ::rmdir(path.c_str()) == 0 || note_failure(); }
 
 std::optional<std::string> RealFileSystem::read_file(const std::string& path, std::size_t max_bytes) {
   Descriptor file(retry_if_interrupted([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); }));
-  if (file.fd < 0) return std::nullopt;
+  if (file.fd < 0) {
+    note_failure();
+    return std::nullopt;
+  }
   std::string contents;
   char buffer[1 << 16];
   while (contents.size() < max_bytes) {
     const std::size_t want = std::min(sizeof buffer, max_bytes - contents.size());
     const ssize_t got = retry_if_interrupted([&] { return ::read(file.fd, buffer, want); });
-    if (got < 0) return std::nullopt;
+    if (got < 0) {
+      note_failure();
+      return std::nullopt;
+    }
     if (got == 0) break;
     contents.append(buffer, static_cast<std::size_t>(got));
   }
   return contents;
 }
 
-bool RealFileSystem::write_file(const std::string& path, std::string_view contents) {
-  Descriptor file(retry_if_interrupted(
-      [&] { return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666); }));
+namespace {
+
+// Writes the bytes into a file opened with these flags; a write that takes
+// nothing (a full disk that reports no error) counts as ENOSPC.
+bool write_whole(const std::string& path, int flags, std::string_view contents) {
+  Descriptor file(retry_if_interrupted([&] { return ::open(path.c_str(), flags | O_WRONLY | O_CLOEXEC, 0666); }));
   if (file.fd < 0) return false;
+  errno = ENOSPC;
   return write_all(file.fd, contents) && file.close();
+}
+
+}  // namespace
+
+bool RealFileSystem::write_file(const std::string& path, std::string_view contents) {
+  return write_whole(path, O_CREAT | O_TRUNC, contents) || note_failure();
+}
+
+FileSystem::Made RealFileSystem::write_new_file(const std::string& path, std::string_view contents) {
+  if (write_whole(path, O_CREAT | O_EXCL, contents)) return Made::kMade;
+  note_failure();
+  return error_ == EEXIST ? Made::kAlreadyThere : Made::kFailed;
 }
 
 bool RealFileSystem::link_document(const std::string& document, const std::string& alias) {
   return ::symlink(document.c_str(), alias.c_str()) == 0 || ::link(document.c_str(), alias.c_str()) == 0 ||
-         copy_file(document, alias);
+         copy_file(document, alias) || note_failure();
 }
 
 bool RealFileSystem::move_file(const std::string& from, const std::string& to) {
   if (::rename(from.c_str(), to.c_str()) == 0) return true;
-  return errno == EXDEV && copy_file(from, to) && ::unlink(from.c_str()) == 0;
+  if (errno == EXDEV && copy_file(from, to) && ::unlink(from.c_str()) == 0) return true;
+  return note_failure();
 }
 
 std::string RealFileSystem::absolute_path(const std::string& path) {

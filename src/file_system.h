@@ -12,14 +12,20 @@
 // in any script; plain bytes on POSIX, in any locale.
 class FileSystem {
  public:
-  enum class Kind { kMissing, kFile, kFolder, kOther };
+  // kLink: a symbolic link, a junction or another reparse point.
+  enum class Kind { kMissing, kFile, kFolder, kLink, kOther };
+  enum class Made { kMade, kAlreadyThere, kFailed };
 
   virtual ~FileSystem() = default;
 
+  // What the path leads to, through any link: never kLink.
   virtual Kind kind_of(const std::string& path) = 0;
-  virtual bool make_folder(const std::string& path) = 0;
+  // What the last name of the path is itself, a link not followed.
+  virtual Kind entry_kind(const std::string& path) = 0;
+  virtual Made make_folder(const std::string& path) = 0;
   // The names in a folder, without "." and "..". Nothing when it cannot be read.
   virtual std::optional<std::vector<std::string>> list_folder(const std::string& path) = 0;
+  // Removes a file, or a link itself, never what it leads to.
   virtual bool remove_file(const std::string& path) = 0;
   // Removes an empty folder.
   virtual bool remove_folder(const std::string& path) = 0;
@@ -29,28 +35,42 @@ class FileSystem {
   // Creates or replaces the file with exactly these bytes; false unless every
   // byte was taken and the file closed cleanly.
   virtual bool write_file(const std::string& path, std::string_view contents) = 0;
+  // As write_file, but only where no file of that name exists yet: of two
+  // callers, one wins.
+  virtual Made write_new_file(const std::string& path, std::string_view contents) = 0;
   // Makes a second name, alias, under which the document opens, without
   // touching the document: a link, or a copy where no link can be made.
   virtual bool link_document(const std::string& document, const std::string& alias) = 0;
-  // Gives a file a new path, on another volume by copying it there.
+  // Gives a file a new path, on another volume by copying it there; fails
+  // when from is gone, so that of two callers only one moves it.
   virtual bool move_file(const std::string& from, const std::string& to) = 0;
   // The path from the root, with the current folder in front of a relative one.
   virtual std::string absolute_path(const std::string& path) = 0;
+  // Why the last call that failed did, in the system's own words.
+  virtual std::string last_error() = 0;
 };
 
 // The host's file system; one implementation per platform.
 class RealFileSystem final : public FileSystem {
  public:
   Kind kind_of(const std::string& path) override;
-  bool make_folder(const std::string& path) override;
+  Kind entry_kind(const std::string& path) override;
+  Made make_folder(const std::string& path) override;
   std::optional<std::vector<std::string>> list_folder(const std::string& path) override;
   bool remove_file(const std::string& path) override;
   bool remove_folder(const std::string& path) override;
   std::optional<std::string> read_file(const std::string& path, std::size_t max_bytes) override;
   bool write_file(const std::string& path, std::string_view contents) override;
+  Made write_new_file(const std::string& path, std::string_view contents) override;
   bool link_document(const std::string& document, const std::string& alias) override;
   bool move_file(const std::string& from, const std::string& to) override;
   std::string absolute_path(const std::string& path) override;
+  std::string last_error() override;
+
+ private:
+  // errno on POSIX, GetLastError() on Windows, as the last failed call left it.
+  unsigned long error_ = 0;
+  bool note_failure();
 };
 
 #endif  // DJVU_SPLIT_SCRIPT_FILE_SYSTEM_H_

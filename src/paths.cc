@@ -68,3 +68,20 @@ std::string default_pages_folder(const std::string& document) {
   }
   return stem + "-pages";
 }
+
+bool same_path(const std::string& a, const std::string& b) {
+  std::size_t a_end = a.size();
+  std::size_t b_end = b.size();
+  while (a_end > root_length(a) && is_separator(a[a_end - 1])) --a_end;
+  while (b_end > root_length(b) && is_separator(b[b_end - 1])) --b_end;
+  if (a_end != b_end) return false;
+  for (std::size_t i = 0; i < a_end; ++i) {
+    const auto x = static_cast<unsigned char>(a[i]);
+    const auto y = static_cast<unsigned char>(b[i]);
+    if (x == y) continue;
+    if (!kWindowsPaths) return false;
+    if (is_separator(a[i]) && is_separator(b[i])) continue;
+    if (x >= 0x80 || std::tolower(x) != std::tolower(y)) return false;
+  }
+  return true;
+}

@@ -21,5 +21,8 @@ std::string file_name_of(const std::string& path);
 // NAME-pages beside NAME.djvu (or NAME.djv, in any case); NAME-pages beside
 // a document of another name.
 std::string default_pages_folder(const std::string& document);
+// Whether two paths from the root name one folder: on Windows in any case of
+// the Latin letters, with either separator; byte for byte on POSIX.
+bool same_path(const std::string& a, const std::string& b);
 
 #endif  // DJVU_SPLIT_SCRIPT_PATHS_H_

@@ -1,14 +1,12 @@
 #ifndef DJVU_SPLIT_SCRIPT_SPLIT_RUN_H_
 #define DJVU_SPLIT_SCRIPT_SPLIT_RUN_H_
 
+#include "console.h"
+#include "djvused_host.h"
 #include "file_system.h"
-#include "process_interface.h"
+#include "processes.h"
 #include "split_arguments.h"
-
-// The exit statuses of the one-step split.
-inline constexpr int kEveryDocumentSplit = 0;
-inline constexpr int kSomeDocumentFailed = 1;
-inline constexpr int kCallRefused = 2;
+#include "split_report.h"
 
 struct SplitRunResult {
   int status = kCallRefused;
@@ -24,9 +22,7 @@ struct SplitRunResult {
 // the same command works once the cause is gone. Documents run side by side,
 // request.jobs at a time (one per processor when 0). Prints a line per
 // document, a summary for several, and on a console a running count.
-SplitRunResult run_split(const SplitRequest& request, FileSystem& files, ProcessInterface& processes);
-
-// The text of --help.
-std::string split_usage();
+SplitRunResult run_split(const SplitRequest& request, FileSystem& files, Processes& processes,
+                         DjvusedHost& djvused_host, Console& console);
 
 #endif  // DJVU_SPLIT_SCRIPT_SPLIT_RUN_H_

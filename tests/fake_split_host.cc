@@ -21,12 +21,17 @@ std::string fake_document(int pages) { return "fake document of " + std::to_stri
 void FakeFileSystem::add_folder(const std::string& path) {
   if (path.empty() || path == "/" || has(path)) return;
   add_folder(parent_path(path));
-  entries[path] = {true, ""};
+  entries[path] = {true, "", "", false};
 }
 
 void FakeFileSystem::add_file(const std::string& path, const std::string& contents) {
   add_folder(parent_path(path));
-  entries[path] = {false, contents};
+  entries[path] = {false, contents, "", false};
+}
+
+void FakeFileSystem::add_link(const std::string& path, const std::string& target) {
+  add_folder(parent_path(path));
+  entries[path] = {false, "", target, false};
 }
 
 std::vector<std::string> FakeFileSystem::below(const std::string& folder) const {
@@ -39,13 +44,42 @@ std::vector<std::string> FakeFileSystem::below(const std::string& folder) const 
   return paths;
 }
 
+std::string FakeFileSystem::resolve(const std::string& path, bool follow_last) const {
+  std::string resolved = path;
+  for (int hops = 0; hops < 16; ++hops) {
+    bool followed = false;
+    for (const auto& [link, entry] : entries) {
+      if (entry.link_to.empty()) continue;
+      if (resolved == link && follow_last) {
+        resolved = entry.link_to;
+      } else if (resolved.size() > link.size() && resolved.compare(0, link.size(), link) == 0 &&
+                 kPathSeparators.find(resolved[link.size()]) != std::string_view::npos) {
+        resolved = entry.link_to + resolved.substr(link.size());
+      } else {
+        continue;
+      }
+      followed = true;
+      break;
+    }
+    if (!followed) break;
+  }
+  return resolved;
+}
+
 bool FakeFileSystem::refused(const std::string& call, const std::string& path) {
   calls.push_back(call + " " + path);
-  return refuse && refuse(calls.back());
+  if (!refuse || !refuse(calls.back())) return false;
+  error_ = "Input/output error";
+  return true;
+}
+
+bool FakeFileSystem::failed(const std::string& why) {
+  error_ = why;
+  return false;
 }
 
 bool FakeFileSystem::parent_is_folder(const std::string& path) const {
-  const std::string parent = parent_path(path);
+  const std::string parent = resolve(parent_path(path), true);
   if (parent == "/" || parent.empty()) return true;
   const auto entry = entries.find(parent);
   return entry != entries.end() && entry->second.folder;
@@ -53,83 +87,133 @@ bool FakeFileSystem::parent_is_folder(const std::string& path) const {
 
 FileSystem::Kind FakeFileSystem::kind_of(const std::string& path) {
   if (refused("kind_of", path)) return Kind::kOther;
-  if (path == "/") return Kind::kFolder;
-  const auto entry = entries.find(path);
+  const std::string resolved = resolve(path, true);
+  if (resolved == "/") return Kind::kFolder;
+  const auto entry = entries.find(resolved);
   if (entry == entries.end()) return Kind::kMissing;
   return entry->second.folder ? Kind::kFolder : Kind::kFile;
 }
 
-bool FakeFileSystem::make_folder(const std::string& path) {
-  if (refused("make_folder", path) || has(path) || !parent_is_folder(path)) return false;
-  entries[path] = {true, ""};
-  return true;
+FileSystem::Kind FakeFileSystem::entry_kind(const std::string& path) {
+  if (refused("entry_kind", path)) return Kind::kOther;
+  const std::string resolved = resolve(path, false);
+  if (resolved == "/") return Kind::kFolder;
+  const auto entry = entries.find(resolved);
+  if (entry == entries.end()) return Kind::kMissing;
+  if (!entry->second.link_to.empty()) return Kind::kLink;
+  return entry->second.folder ? Kind::kFolder : Kind::kFile;
+}
+
+FileSystem::Made FakeFileSystem::make_folder(const std::string& path) {
+  if (refused("make_folder", path)) return Made::kFailed;
+  const std::string resolved = resolve(path, false);
+  if (has(resolved)) {
+    failed("File exists");
+    return Made::kAlreadyThere;
+  }
+  if (!parent_is_folder(resolved)) {
+    failed("No such file or directory");
+    return Made::kFailed;
+  }
+  entries[resolved] = {true, "", "", false};
+  return Made::kMade;
 }
 
 std::optional<std::vector<std::string>> FakeFileSystem::list_folder(const std::string& path) {
   if (refused("list_folder", path)) return std::nullopt;
-  const auto folder = entries.find(path);
-  if (path != "/" && (folder == entries.end() || !folder->second.folder)) return std::nullopt;
+  const std::string resolved = resolve(path, true);
+  const auto folder = entries.find(resolved);
+  if (resolved != "/" && (folder == entries.end() || !folder->second.folder)) {
+    failed("Not a directory");
+    return std::nullopt;
+  }
   std::vector<std::string> names;
   for (const auto& [entry_path, entry] : entries) {
-    if (parent_path(entry_path) == path) names.push_back(file_name_of(entry_path));
+    if (entry_path != "/" && parent_path(entry_path) == resolved) names.push_back(file_name_of(entry_path));
   }
   return names;
 }
 
 bool FakeFileSystem::remove_file(const std::string& path) {
-  const auto entry = entries.find(path);
-  if (refused("remove_file", path) || entry == entries.end() || entry->second.folder) return false;
+  if (refused("remove_file", path)) return false;
+  const auto entry = entries.find(resolve(path, false));
+  if (entry == entries.end()) return failed("No such file or directory");
+  if (entry->second.folder) return failed("Is a directory");
+  if (entry->second.locked) return failed("The process cannot access the file because another process has locked it");
   if (free_space) *free_space += entry->second.contents.size();
   entries.erase(entry);
   return true;
 }
 
 bool FakeFileSystem::remove_folder(const std::string& path) {
-  const auto entry = entries.find(path);
-  if (refused("remove_folder", path) || entry == entries.end() || !entry->second.folder) return false;
-  if (below(path).size() != 1) return false;
+  if (refused("remove_folder", path)) return false;
+  const std::string resolved = resolve(path, false);
+  const auto entry = entries.find(resolved);
+  if (entry == entries.end() || !entry->second.folder) return failed("Not a directory");
+  if (below(resolved).size() != 1) return failed("Directory not empty");
   entries.erase(entry);
   return true;
 }
 
 std::optional<std::string> FakeFileSystem::read_file(const std::string& path, std::size_t max_bytes) {
-  const auto entry = entries.find(path);
-  if (refused("read_file", path) || entry == entries.end() || entry->second.folder) return std::nullopt;
+  if (refused("read_file", path)) return std::nullopt;
+  const auto entry = entries.find(resolve(path, true));
+  if (entry == entries.end() || entry->second.folder) {
+    failed("No such file or directory");
+    return std::nullopt;
+  }
   return entry->second.contents.substr(0, max_bytes);
 }
 
 bool FakeFileSystem::write_file(const std::string& path, std::string_view contents) {
-  const auto entry = entries.find(path);
-  if (refused("write_file", path) || !parent_is_folder(path) ||
-      (entry != entries.end() && entry->second.folder)) {
-    return false;
+  return !refused("write_file", path) && store(resolve(path, true), contents);
+}
+
+FileSystem::Made FakeFileSystem::write_new_file(const std::string& path, std::string_view contents) {
+  if (refused("write_new_file", path)) return Made::kFailed;
+  const std::string resolved = resolve(path, false);
+  if (has(resolved)) {
+    failed("File exists");
+    return Made::kAlreadyThere;
   }
+  return store(resolved, contents) ? Made::kMade : Made::kFailed;
+}
+
+bool FakeFileSystem::store(const std::string& path, std::string_view contents) {
+  const auto entry = entries.find(path);
+  if (!parent_is_folder(path)) return failed("No such file or directory");
+  if (entry != entries.end() && entry->second.folder) return failed("Is a directory");
+  if (entry != entries.end() && entry->second.locked) return failed("locked by another process");
   if (entry != entries.end() && free_space) *free_space += entry->second.contents.size();
   std::size_t taken = contents.size();
   if (free_space) taken = std::min(taken, *free_space);
-  entries[path] = {false, std::string(contents.substr(0, taken))};
+  entries[path] = {false, std::string(contents.substr(0, taken)), "", false};
   if (free_space) *free_space -= taken;
-  return taken == contents.size();
+  return taken == contents.size() || failed("No space left on device");
 }
 
 bool FakeFileSystem::link_document(const std::string& document, const std::string& alias) {
-  const auto entry = entries.find(document);
-  if (refused("link_document", alias) || entry == entries.end() || entry->second.folder || has(alias) ||
-      !parent_is_folder(alias)) {
-    return false;
+  if (refused("link_document", alias)) return false;
+  const auto entry = entries.find(resolve(document, true));
+  const std::string resolved = resolve(alias, false);
+  if (entry == entries.end() || entry->second.folder || has(resolved) || !parent_is_folder(resolved)) {
+    return failed("No such file or directory");
   }
-  entries[alias] = entry->second;  // a link takes no space
+  entries[resolved] = {false, "", entry->first, false};  // a link takes no space
   return true;
 }
 
 bool FakeFileSystem::move_file(const std::string& from, const std::string& to) {
-  const auto entry = entries.find(from);
-  if (refused("move_file", from) || entry == entries.end() || entry->second.folder || has(to) ||
-      !parent_is_folder(to)) {
-    return false;
+  if (refused("move_file", from)) return false;
+  const auto entry = entries.find(resolve(from, false));
+  const std::string target = resolve(to, false);
+  if (entry == entries.end() || entry->second.folder || !parent_is_folder(target)) {
+    return failed("No such file or directory");
   }
-  entries[to] = entry->second;
-  entries.erase(from);
+  if (has(target) && entries[target].folder) return failed("Is a directory");
+  const Entry moved = entry->second;
+  entries.erase(entry);
+  entries[target] = moved;
   return true;
 }
 
@@ -141,6 +225,7 @@ std::string FakeFileSystem::absolute_path(const std::string& path) {
 
 std::optional<int> FakeProcesses::start(const std::string& program, const std::vector<std::string>& arguments,
                                         const std::string& folder, const std::string& output_file) {
+  if (start_fails) return std::nullopt;
   const int number = next_number_++;
   started.push_back({program, arguments, folder, output_file});
   running_[number] = started.back();
@@ -148,7 +233,8 @@ std::optional<int> FakeProcesses::start(const std::string& program, const std::v
   return number;
 }
 
-std::optional<ProcessEnd> FakeProcesses::wait_for_one(std::chrono::milliseconds) {
+std::optional<ProcessEnd> FakeProcesses::wait_for_one(std::optional<std::chrono::milliseconds> timeout) {
+  timeouts.push_back(timeout);
   if (interrupt_at_wait != 0 && ++waits_ >= interrupt_at_wait) {
     interrupted_ = true;
     return std::nullopt;
@@ -160,7 +246,9 @@ std::optional<ProcessEnd> FakeProcesses::wait_for_one(std::chrono::milliseconds)
   const std::optional<int> exit_code = run_djvused ? run_djvused(ran) : default_djvused(ran);
   if (!exit_code) return std::nullopt;
   running_.erase(number);
-  return ProcessEnd{number, *exit_code};
+  ProcessEnd end{number, *exit_code, end_signal};
+  end_signal.clear();
+  return end;
 }
 
 void FakeProcesses::stop_all() {

@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "console.h"
+#include "djvused_host.h"
 #include "file_system.h"
-#include "process_interface.h"
+#include "processes.h"
 
 // A one-page DjVu document as djvused saves it.
 std::string whole_page_bytes();
@@ -18,13 +20,16 @@ std::string whole_page_bytes();
 // djvused counts and splits.
 std::string fake_document(int pages);
 
-// Files and folders in memory, below a root folder that always exists.
-// Any call can be refused, and a volume can run out of space.
+// Files, folders and links in memory, below a root folder that always
+// exists. Any call can be refused, a file can be locked against change, and
+// a volume can run out of space.
 class FakeFileSystem final : public FileSystem {
  public:
   struct Entry {
     bool folder = false;
     std::string contents;
+    std::string link_to;  // a link (a symbolic link or a junction) to this path
+    bool locked = false;  // held open by another program: neither written nor removed
   };
   std::map<std::string, Entry> entries;
   std::string current_folder = "/work";
@@ -38,29 +43,42 @@ class FakeFileSystem final : public FileSystem {
 
   void add_folder(const std::string& path);
   void add_file(const std::string& path, const std::string& contents);
+  void add_link(const std::string& path, const std::string& target);
   bool has(const std::string& path) const { return entries.count(path) != 0; }
   // Every path at or below the folder.
   std::vector<std::string> below(const std::string& folder) const;
 
   Kind kind_of(const std::string& path) override;
-  bool make_folder(const std::string& path) override;
+  Kind entry_kind(const std::string& path) override;
+  Made make_folder(const std::string& path) override;
   std::optional<std::vector<std::string>> list_folder(const std::string& path) override;
   bool remove_file(const std::string& path) override;
   bool remove_folder(const std::string& path) override;
   std::optional<std::string> read_file(const std::string& path, std::size_t max_bytes) override;
   bool write_file(const std::string& path, std::string_view contents) override;
+  Made write_new_file(const std::string& path, std::string_view contents) override;
   bool link_document(const std::string& document, const std::string& alias) override;
   bool move_file(const std::string& from, const std::string& to) override;
   std::string absolute_path(const std::string& path) override;
+  std::string last_error() override { return error_; }
+
+  // The path that a path names once every link on it is followed, the
+  // last name's too where follow_last.
+  std::string resolve(const std::string& path, bool follow_last) const;
 
  private:
   bool refused(const std::string& call, const std::string& path);
+  bool failed(const std::string& why);
+  // Writes a file at a path with no link left on it.
+  bool store(const std::string& path, std::string_view contents);
   bool parent_is_folder(const std::string& path) const;
+  std::string error_;
 };
 
 // Processes that run when they are waited for, the way the fake djvused
-// says, on the fake file system; a console that keeps what is printed.
-class FakeProcesses final : public ProcessInterface {
+// says, on the fake file system; a console that keeps what is printed; and
+// djvused's rules, as set.
+class FakeProcesses final : public Processes, public Console, public DjvusedHost {
  public:
   struct Started {
     std::string program;
@@ -74,7 +92,9 @@ class FakeProcesses final : public ProcessInterface {
   std::string djvused = "/usr/bin/djvused";
   std::vector<Started> started;
   std::size_t most_running_at_once = 0;
+  int most_waited_for = 64;
   bool djvused_takes_any_name = true;
+  bool start_fails = false;
   // djvused cannot work in a folder whose path holds this; "" for none.
   std::string djvused_cannot_work_in;
   std::vector<std::string> work_places = {"/", "/tmp"};
@@ -87,7 +107,13 @@ class FakeProcesses final : public ProcessInterface {
   bool waited_for_key = false;
   std::string printed;
   std::string printed_as_error;
+  RunIdentity identity{"this-machine", "boot-2", "pid:[1]", "this run"};
+  // The processes of this machine and boot that still run.
   std::set<std::string> running_identities = {"this run"};
+  // The signal that ends the next process to end, as Processes names it.
+  std::string end_signal;
+  // The waits' time limits, as asked for.
+  std::vector<std::optional<std::chrono::milliseconds>> timeouts;
   // What the fake djvused does at a wait: its exit code, or nothing while it
   // runs on. The default reads fake_document's page count and saves whole
   // pages while the disk takes them.
@@ -101,13 +127,15 @@ class FakeProcesses final : public ProcessInterface {
   std::vector<std::string> places_for_work_folders(const std::string&) override { return work_places; }
   std::optional<int> start(const std::string& program, const std::vector<std::string>& arguments,
                            const std::string& folder, const std::string& output_file) override;
-  std::optional<ProcessEnd> wait_for_one(std::chrono::milliseconds timeout) override;
+  std::optional<ProcessEnd> wait_for_one(std::optional<std::chrono::milliseconds> timeout) override;
   void stop_all() override;
+  int most_at_once() override { return most_waited_for; }
+  int processor_count() override { return processors; }
+  std::string last_error() override { return "No such file or directory"; }
   bool interrupted() override { return interrupted_; }
   [[noreturn]] void end_as_interrupted() override;
-  int processor_count() override { return processors; }
-  std::string identity() override { return "this run"; }
-  bool still_running(const std::string& identity) override { return running_identities.count(identity) != 0; }
+  RunIdentity this_run() override { return identity; }
+  bool still_running(const std::string& process) override { return running_identities.count(process) != 0; }
   bool output_is_console() override { return console; }
   void print(std::string_view text) override { printed += text; }
   void print_error(std::string_view text) override { printed_as_error += text; }

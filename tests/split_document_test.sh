@@ -24,6 +24,19 @@
 #                         1000-page split: djvused stops at once, nothing is
 #                         left, and the same command then splits; SIGKILL
 #                         too, where the next run removes what is left
+#   leftover_with_a_link  what a run killed outright left, with its output
+#                         folder replaced by a link to the user's pages: the
+#                         next run refuses and removes nothing there; with
+#                         the link gone, it takes the leftover over
+#   same_document_twice_at_once
+#                         rounds of two runs of one document started at once:
+#                         one splits it whole, the other refuses, and neither
+#                         removes what the other made
+#   file_size_limit       under ulimit -f, a failed write like a full disk:
+#                         status 1, a message with the system's words, nothing
+#                         left; the program is not ended by SIGXFSZ
+#   relative_path_entry   djvused found through "." or a relative entry of
+#                         PATH, which djvused's own folder does not share
 set -euo pipefail
 
 this_test=$(realpath "$0")
@@ -135,7 +148,7 @@ case $case_name in
       chmod 755 "$outside"
       cp "$program" "$outside/"
       mkdir "$outside/locked" && cp document.djvu "$outside/locked/" && chmod 555 "$outside/locked"
-      expect 2 "cannot make the folder $outside/locked/document-pages" \
+      expect 1 "cannot make the folder $outside/locked/document-pages: Permission denied" \
         setpriv --reuid=nobody --regid=nogroup --clear-groups "$outside/djvu-split-document" "$outside/locked/document.djvu"
       [ ! -e "$outside/locked/document-pages" ] || fail "a refused run made $outside/locked/document-pages"
     else
@@ -193,6 +206,67 @@ case $case_name in
       [ "$(ls big-pages/output | wc -l)" -eq 1000 ] || fail "SIG$signal: the rerun saved $(ls big-pages/output | wc -l) pages"
       rm -rf big-pages
     done
+    ;;
+  leftover_with_a_link)
+    a_big_document big.djvu
+    "$program" big.djvu > said.txt 2>&1 &
+    pid=$!
+    for ((tick = 0; tick < 200; tick++)); do
+      [ "$(ls big-pages/output 2> /dev/null | wc -l)" -ge 20 ] && break
+      sleep 0.05
+    done
+    kill -s KILL "$pid"
+    wait "$pid" || true
+    sleep 0.5
+    [ -e big-pages/.djvu-split-document-run ] || fail "no sign of the killed run in big-pages"
+    # The user's own pages, where the leftover's output now leads.
+    mkdir users-pages && cp big-pages/output/0001.djvu users-pages/0001.djvu && cp big.djvu users-pages/0002.djvu
+    rm -r big-pages/output && ln -s ../users-pages big-pages/output
+    expect 2 "big-pages/output, which is not what a run makes there; check it" "$program" big.djvu
+    [ "$(ls users-pages)" = "$(printf '0001.djvu\n0002.djvu')" ] && cmp -s users-pages/0002.djvu big.djvu ||
+      fail "the run removed or changed files through the link: $(ls users-pages | tr '\n' ' ')"
+    [ -L big-pages/output ] && [ -e big-pages/.djvu-split-document-run ] || fail "the refused run changed big-pages"
+    rm big-pages/output
+    expect 0 "removed what an interrupted run left in big-pages" "$program" big.djvu
+    [ "$(ls big-pages/output | wc -l)" -eq 1000 ] || fail "the rerun saved $(ls big-pages/output | wc -l) pages"
+    ;;
+  same_document_twice_at_once)
+    bash "$source_dir/tests/make-sample-document.sh" document.djvu 12
+    for round in 1 2 3 4 5 6; do
+      "$program" document.djvu > first.txt 2>&1 &
+      first=$!
+      "$program" document.djvu > second.txt 2>&1 &
+      second=$!
+      statuses=""
+      for pid in $first $second; do
+        status=0
+        wait "$pid" || status=$?
+        statuses+="$status "
+      done
+      [ "$statuses" = "0 2 " ] || [ "$statuses" = "2 0 " ] ||
+        fail "round $round: the two runs ended with $statuses: $(cat first.txt second.txt)"
+      grep -qE "another run|already exists and is not an empty directory" first.txt second.txt ||
+        fail "round $round: the refused run does not say why: $(cat first.txt second.txt)"
+      check_split document.djvu document-pages/output
+      only_pages_and_script document-pages 12
+      rm -r document-pages
+    done
+    ;;
+  file_size_limit)
+    bash "$source_dir/tests/make-sample-document.sh" document.djvu 40
+    # 1 KiB: less than the script of 40 pages.
+    expect 1 "File too large" bash -c 'ulimit -f 1 && exec "$0" document.djvu' "$program"
+    grep -qF "nothing was kept" said.txt || fail "the message does not say what was kept: $(cat said.txt)"
+    [ ! -e document-pages ] || fail "the failed run left document-pages: $(ls -A document-pages | tr '\n' ' ')"
+    expect 0 "saved 40 pages" "$program" document.djvu
+    ;;
+  relative_path_entry)
+    bash "$source_dir/tests/make-sample-document.sh" document.djvu 3
+    mkdir tools && ln -s "$(command -v djvused)" tools/djvused
+    expect 0 "saved 3 pages" env PATH=tools "$program" document.djvu split-1
+    check_split document.djvu split-1/output
+    (cd tools && expect 0 "saved 3 pages" env PATH=. "$program" ../document.djvu ../split-2)
+    check_split document.djvu split-2/output
     ;;
   *)
     fail "no such case"

@@ -10,9 +10,17 @@
 #include "expected_script.h"
 #include "fake_split_host.h"
 #include "paths.h"
+#include "run_folder.h"
 #include "saved_page_check.h"
 
 namespace {
+
+// What a run writes before the pages of a 3-page document: its marker,
+// djvused's count ("3\n"), and the script.
+std::size_t bytes_before_pages() {
+  FakeFileSystem files;
+  return marker_text(FakeProcesses(files).identity).size() + 2 + 132;
+}
 
 using Strings = std::vector<std::string>;
 
@@ -45,7 +53,7 @@ struct Library {
   }
 
   SplitRunResult split(Strings documents, std::optional<std::string> folder = std::nullopt, int jobs = 0) {
-    return run_split(split_of(std::move(documents), std::move(folder), jobs), files, processes);
+    return run_split(split_of(std::move(documents), std::move(folder), jobs), files, processes, processes, processes);
   }
 
   // The document and the file beside it are as they were.
@@ -78,7 +86,7 @@ TEST(RunSplit, SavesEveryPageWithTheToolsScriptAndKeepsOnlyPagesAndScript) {
   // djvused works in DIR on plain names only: the document through a link.
   ASSERT_EQ(library.processes.started.size(), 2U);
   EXPECT_EQ(library.processes.started[0].arguments, (Strings{"-e", "n", "document.djvu"}));
-  EXPECT_EQ(library.processes.started[1].arguments, (Strings{"document.djvu", "-f", "script.txt"}));
+  EXPECT_EQ(library.processes.started[1].arguments, (Strings{"document.djvu", "-f", "script.txt.part"}));
   EXPECT_EQ(library.processes.started[1].folder, folder);
   EXPECT_EQ(library.processes.printed,
             library.book + ": saved 3 pages in " + join_path(folder, "output") + "\n");
@@ -97,8 +105,7 @@ struct FailureCase {
 // that would stop the same command from working once the cause is gone.
 TEST(RunSplit, LeavesNothingBehindWhenADocumentCannotBeSplit) {
   const std::string folder = join_path("/books", "b-pages");
-  // What a run writes before the pages: its marker ("this run") and the script.
-  constexpr std::size_t kBeforePages = 8 + 132;
+  static const std::size_t kBeforePages = bytes_before_pages();
   constexpr std::size_t kPage = 30;
   const FailureCase cases[] = {
       {"no such document", [](Library& l) { l.files.entries.erase(l.book); }, kCallRefused,
@@ -137,7 +144,22 @@ TEST(RunSplit, LeavesNothingBehindWhenADocumentCannotBeSplit) {
        [](Library& l) {
          l.files.refuse = [](const std::string& call) { return call.rfind("make_folder", 0) == 0; };
        },
-       kCallRefused, "djvu-split-document: cannot make the folder " + folder},
+       kSomeDocumentFailed,
+       "djvu-split-document: " + join_path("/books", "b.djvu") + ": cannot make the folder " + folder +
+           ": Input/output error"},
+      {"djvused cannot be started", [](Library& l) { l.processes.start_fails = true; }, kSomeDocumentFailed,
+       "djvu-split-document: " + join_path("/books", "b.djvu") +
+           ": cannot start djvused: No such file or directory; nothing was kept"},
+      {"djvused killed while it counts",
+       [](Library& l) {
+         l.processes.run_djvused = [&l](const FakeProcesses::Started&) {
+           l.processes.end_signal = "signal 9 (Killed)";
+           return 128 + 9;
+         };
+       },
+       kSomeDocumentFailed,
+       "djvu-split-document: " + join_path("/books", "b.djvu") +
+           ": djvused could not count its pages, djvused was ended by signal 9 (Killed); nothing was kept"},
       {"an indirect document that djvused cannot be given",
        [](Library& l) {
          l.files.entries[l.book].contents = std::string(
@@ -170,7 +192,7 @@ TEST(RunSplit, LeavesNothingBehindWhenADocumentCannotBeSplit) {
 }
 
 TEST(RunSplit, EmptiesAGivenEmptyFolderAgainAndRemovesTheFoldersItMade) {
-  constexpr std::size_t kBeforePages = 8 + 132;  // the run's marker and the script
+  const std::size_t kBeforePages = bytes_before_pages();
   {
     Library library;
     library.files.add_folder("/pages");
@@ -188,37 +210,147 @@ TEST(RunSplit, EmptiesAGivenEmptyFolderAgainAndRemovesTheFoldersItMade) {
   }
 }
 
+// A marker as a run of another identity writes it.
+std::string marker_of(std::string host, std::string boot, std::string process_space, std::string process) {
+  return marker_text(RunIdentity{std::move(host), std::move(boot), std::move(process_space), std::move(process)});
+}
+
+struct LeftoverCase {
+  const char* what;
+  std::function<void(Library&)> arrange;
+  bool taken_over;
+  std::string message;  // a part of what is printed
+};
+
+// What a run killed outright left in DIR is taken over only when its
+// marker names a run of this machine that has ended, and DIR holds nothing
+// but what a run makes, with no link that clean-up would follow. Nothing
+// else is touched: not the user's files, nor anything a link leads to.
 TEST(RunSplit, TakesOverWhatARunKilledOutrightLeftAndNothingElse) {
-  const auto left_by_a_killed_run = [](Library& library, const std::string& owner) {
-    library.files.add_file(join_path(library.pages_folder, ".djvu-split-document-run"), owner);
-    library.files.add_file(join_path(library.pages_folder, "document.djvu"), fake_document(3));
-    library.files.add_file(join_path(library.pages_folder, "script.txt"), "select 1\r\n");
-    library.files.add_file(page_in(library.pages_folder, 1), "AT&T");
+  const std::string dir = join_path("/books", "b-pages");
+  const std::string elsewhere = join_path("/", "elsewhere");
+  const std::string marker = join_path(dir, ".djvu-split-document-run");
+  const std::string by_hand = "remove " + marker + " by hand";
+  const LeftoverCase cases[] = {
+      {"a killed run of this boot", [](Library&) {}, true, "removed what an interrupted run left in " + dir},
+      {"a run of an earlier boot, whose number now names another process",
+       [&](Library& l) {
+         l.files.entries[marker].contents = marker_of("this-machine", "boot-1", "pid:[1]", "this run");
+       },
+       true, "removed what an interrupted run left in " + dir},
+      {"the document through a link",
+       [&](Library& l) { l.files.add_link(join_path(dir, "document.djvu"), l.book); }, true, "removed what"},
+      {"a run that still works",
+       [&](Library& l) { l.processes.running_identities.insert("a killed run"); }, false,
+       "another run is splitting into " + dir},
+      {"a run on another machine",
+       [&](Library& l) { l.files.entries[marker].contents = marker_of("nas", "boot-9", "pid:[1]", "a killed run"); },
+       false, dir + " is used by a run on another machine, nas; if no run works there, " + by_hand},
+      {"a run in another process-id namespace",
+       [&](Library& l) {
+         l.files.entries[marker].contents = marker_of("this-machine", "boot-2", "pid:[7]", "a killed run");
+       },
+       false, "is used by a run on another machine"},
+      {"a marker of no run this program can tell",
+       [&](Library& l) { l.files.entries[marker].contents = "12345 678"; }, false, by_hand},
+      {"a finished split whose marker stayed",
+       [&](Library& l) { l.files.add_file(join_path(dir, "script.txt"), "select 1\r\n"); }, false,
+       dir + " holds a finished split whose marker stayed"},
+      {"a file of the user's", [&](Library& l) { l.files.add_file(join_path(dir, "notes.txt"), "the user's"); },
+       false, join_path(dir, "notes.txt") + ", which is not what a run makes there; check it"},
+      {"output as a link to another folder",
+       [&](Library& l) {
+         l.files.entries.erase(page_in(dir, 1));
+         l.files.entries.erase(join_path(dir, "output"));
+         l.files.add_file(join_path(join_path(elsewhere, "output"), "0001.djvu"), "the user's page");
+         l.files.add_link(join_path(dir, "output"), join_path(elsewhere, "output"));
+       },
+       false, join_path(dir, "output") + ", which is not what a run makes there"},
+      {"a page as a link",
+       [&](Library& l) {
+         l.files.add_file(join_path(elsewhere, "0002.djvu"), "the user's page");
+         l.files.add_link(page_in(dir, 2), join_path(elsewhere, "0002.djvu"));
+       },
+       false, "which is not what a run makes there"},
+      {"the marker as a link",
+       [&](Library& l) {
+         l.files.add_file(join_path(elsewhere, "marker"), l.files.entries[marker].contents);
+         l.files.add_link(marker, join_path(elsewhere, "marker"));
+       },
+       false, "through a link; check " + dir},
   };
-  {
+  for (const LeftoverCase& test : cases) {
+    SCOPED_TRACE(test.what);
     Library library;
-    left_by_a_killed_run(library, "a run that was killed");
-    EXPECT_EQ(library.split({library.book}).status, kEveryDocumentSplit);
-    EXPECT_EQ(library.files.entries[join_path(library.pages_folder, "script.txt")].contents,
-              expected_script(3));
-    EXPECT_NE(
-        library.processes.printed.find("removed what an interrupted run left in " + library.pages_folder),
-        std::string::npos);
+    library.files.add_file(marker, marker_of("this-machine", "boot-2", "pid:[1]", "a killed run"));
+    library.files.add_file(join_path(dir, "document.djvu"), fake_document(3));
+    library.files.add_file(join_path(dir, "script.txt.part"), "select 1\r\n");
+    library.files.add_file(join_path(dir, "n.txt"), "3\n");
+    library.files.add_file(page_in(dir, 1), "AT&T");
+    test.arrange(library);
+    const auto before = library.files.entries;
+
+    const SplitRunResult result = library.split({library.book});
+
+    const std::string said = library.processes.printed + library.processes.printed_as_error;
+    EXPECT_NE(said.find(test.message), std::string::npos) << said;
+    library.expect_untouched();
+    for (const auto& [path, entry] : before) {
+      if (path.rfind(elsewhere, 0) == 0) {
+        EXPECT_EQ(library.files.entries[path].contents, entry.contents) << path;
+      }
+    }
+    if (test.taken_over) {
+      EXPECT_EQ(result.status, kEveryDocumentSplit);
+      EXPECT_EQ(library.files.entries[join_path(dir, "script.txt")].contents, expected_script(3));
+      Strings expected = {dir, join_path(dir, "output"), page_in(dir, 1), page_in(dir, 2), page_in(dir, 3),
+                          join_path(dir, "script.txt")};
+      std::sort(expected.begin(), expected.end());
+      EXPECT_EQ(library.files.below(dir), expected);
+    } else {
+      EXPECT_EQ(result.status, kCallRefused);
+      EXPECT_EQ(library.files.entries.size(), before.size());
+      for (const auto& [path, entry] : before) {
+        EXPECT_TRUE(library.files.has(path)) << path << " is gone";
+        EXPECT_EQ(library.files.entries[path].contents, entry.contents) << path;
+      }
+    }
   }
-  {
-    Library library;
-    left_by_a_killed_run(library, "a run that still works");
-    library.processes.running_identities.insert("a run that still works");
-    EXPECT_EQ(library.split({library.book}).status, kCallRefused);
-    EXPECT_TRUE(library.files.has(page_in(library.pages_folder, 1)));
-  }
-  {
-    Library library;
-    left_by_a_killed_run(library, "a run that was killed");
-    library.files.add_file(join_path(library.pages_folder, "notes.txt"), "the user's");
-    EXPECT_EQ(library.split({library.book}).status, kCallRefused);
-    EXPECT_EQ(library.files.entries[join_path(library.pages_folder, "notes.txt")].contents, "the user's");
-    EXPECT_TRUE(library.files.has(page_in(library.pages_folder, 1)));
+}
+
+// A split whose marker cannot be removed (a virus scanner holds it) is
+// still a finished split: a later run, even of another document, refuses
+// rather than take it over and delete its pages.
+TEST(RunSplit, NeverTakesOverAFinishedSplitWhoseMarkerStayed) {
+  Library library;
+  const std::string marker = join_path(library.pages_folder, ".djvu-split-document-run");
+  // Another program locks the marker while djvused works.
+  bool locked = false;
+  library.processes.run_djvused = [&](const FakeProcesses::Started& process) {
+    if (!locked) library.files.entries[marker].locked = locked = true;
+    return library.processes.default_djvused(process);
+  };
+
+  EXPECT_EQ(library.split({library.book}).status, kEveryDocumentSplit);
+  EXPECT_NE(library.processes.printed_as_error.find("could not remove " + marker), std::string::npos)
+      << library.processes.printed_as_error;
+  EXPECT_NE(library.processes.printed_as_error.find("refuses until you remove it by hand"), std::string::npos);
+
+  // The run has ended; another document is split into the same folder.
+  library.processes.running_identities.clear();
+  library.processes.identity.process = "a later run";
+  library.processes.run_djvused = nullptr;
+  library.files.add_file(join_path("/books", "other.djvu"), fake_document(2));
+  const auto before = library.files.entries;
+  library.processes.printed_as_error.clear();
+
+  EXPECT_EQ(library.split({join_path("/books", "other.djvu")}, library.pages_folder).status, kCallRefused);
+  EXPECT_NE(library.processes.printed_as_error.find("holds a finished split whose marker stayed"), std::string::npos)
+      << library.processes.printed_as_error;
+  EXPECT_EQ(library.files.entries.size(), before.size());
+  for (int page = 1; page <= 3; ++page) {
+    EXPECT_EQ(check_saved_page(library.files.entries[page_in(library.pages_folder, page)].contents),
+              SavedPage::kWhole);
   }
 }
 
@@ -228,7 +360,8 @@ TEST(RunSplit, LetsDjvusedWorkInAPlainFolderWhereItCannotWorkInDir) {
   const std::string foreign = join_path("/", "djvu-split-2");
   const auto arrange = [&](Library& library) {
     library.processes.djvused_cannot_work_in = "b-pages";
-    library.files.add_file(join_path(killed, ".djvu-split-document-run"), "a run that was killed");
+    library.files.add_file(join_path(killed, ".djvu-split-document-run"),
+                           marker_of("this-machine", "boot-2", "pid:[1]", "a run that was killed"));
     library.files.add_file(page_in(killed, 1), "AT&T");
     library.files.add_file(join_path(foreign, "notes.txt"), "not the program's");
   };
@@ -252,7 +385,9 @@ TEST(RunSplit, LetsDjvusedWorkInAPlainFolderWhereItCannotWorkInDir) {
   {
     Library library;
     arrange(library);
-    library.files.free_space = 8 + 8 + 132 + 30;  // two markers, the script, one page
+    // Room for the run's files and one page, once the killed run's are gone.
+    const std::size_t freed = library.files.entries[join_path(killed, ".djvu-split-document-run")].contents.size() + 4;
+    library.files.free_space = bytes_before_pages() + marker_text(library.processes.identity).size() + 30 - freed;
 
     EXPECT_EQ(library.split({library.book}).status, kSomeDocumentFailed);
 

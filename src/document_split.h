@@ -1,0 +1,78 @@
+#ifndef DJVU_SPLIT_SCRIPT_DOCUMENT_SPLIT_H_
+#define DJVU_SPLIT_SCRIPT_DOCUMENT_SPLIT_H_
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "djvused_host.h"
+#include "file_system.h"
+#include "processes.h"
+#include "run_folder.h"
+#include "split_report.h"
+
+// What the documents of one call share.
+struct SplitHost {
+  FileSystem& files;
+  Processes& processes;
+  DjvusedHost& djvused_host;
+  SplitReport& report;
+  std::string djvused;  // its path
+  RunIdentity run;
+};
+
+// The steps of one document: claim DIR, have djvused count the pages, write
+// the script, have djvused save the pages, check each, and keep the split;
+// or remove all it made and say why. The scheduler calls begin, then
+// on_end for each of its djvused processes.
+class DocumentSplit {
+ public:
+  enum class Outcome { kRunning, kSplit, kFailed, kRefused };
+
+  DocumentSplit(SplitHost& host, std::string given, std::string folder)
+      : host_(host), given_(std::move(given)), folder_(host.files, host.processes, host.run),
+        folder_path_(std::move(folder)) {}
+  DocumentSplit(const DocumentSplit&) = delete;
+  DocumentSplit& operator=(const DocumentSplit&) = delete;
+
+  void begin();
+  void on_end(const ProcessEnd& end);
+  // Ends the document before it began, or while djvused works on it.
+  void refuse(const std::string& why);
+  void fail(const std::string& why);
+
+  const std::string& given() const { return given_; }
+  const std::string& folder() const { return folder_path_; }
+  std::optional<int> process() const { return process_; }
+  Outcome outcome() const { return outcome_; }
+  // Past the count, with the page files saved so far for the running count.
+  bool saving() const { return outcome_ == Outcome::kRunning && saving_; }
+  std::int32_t pages() const { return pages_; }
+  std::int32_t pages_saved();
+
+ private:
+  bool prepare_work_folder();
+  void start_count();
+  void start_split();
+  void finish_split(const ProcessEnd& end);
+  void end(Outcome outcome, const std::string& why);
+  // Removes what the run made for the document; says what stayed, if anything.
+  std::string remove_what_was_made();
+  RunFolder& work() { return work_ ? *work_ : folder_; }
+
+  SplitHost& host_;
+  std::string given_;
+  RunFolder folder_;  // DIR
+  // A work folder with a plain name, where djvused cannot work in DIR.
+  std::optional<RunFolder> work_;
+  std::string folder_path_;
+  bool claimed_folder_ = false;
+  std::string source_;  // what djvused opens
+  std::int32_t pages_ = 0;
+  std::int32_t pages_saved_ = 0;
+  bool saving_ = false;
+  std::optional<int> process_;
+  Outcome outcome_ = Outcome::kRunning;
+};
+
+#endif  // DJVU_SPLIT_SCRIPT_DOCUMENT_SPLIT_H_

@@ -1,0 +1,300 @@
+// POSIX calls behind Processes: fork and exec, a wait that takes the end of
+// a child or an interruption as it comes, and who this run is.
+
+#include <fcntl.h>
+#include <signal.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <map>
+#include <string_view>
+#include <vector>
+
+#include "posix_io-posix.h"
+#include "processes.h"
+
+extern char** environ;
+
+namespace {
+
+// A started process ends with this program, even when this program is
+// killed outright: Linux sends it SIGKILL then. Elsewhere only a stop that
+// this program makes ends it.
+#ifdef __linux__
+void end_with_parent(pid_t parent) {
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (::getppid() != parent) ::_exit(127);  // the parent was gone before that took hold
+}
+#else
+void end_with_parent(pid_t) {}
+#endif
+
+constexpr int kInterruptingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// The signals the wait takes: they stay blocked everywhere else, so that
+// none can come between a look and the wait (as ninja does around ppoll).
+sigset_t waited_signals() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGCHLD);
+  for (const int signal_number : kInterruptingSignals) sigaddset(&signals, signal_number);
+  return signals;
+}
+
+sigset_t interrupting_signals() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  for (const int signal_number : kInterruptingSignals) sigaddset(&signals, signal_number);
+  return signals;
+}
+
+bool is_interrupting(int signal_number) {
+  for (const int interrupting : kInterruptingSignals) {
+    if (signal_number == interrupting) return true;
+  }
+  return false;
+}
+
+// The words of text, as the separator parts them.
+std::vector<std::string_view> words_of(std::string_view text, char separator) {
+  std::vector<std::string_view> words;
+  std::size_t begin = 0;
+  while (begin <= text.size()) {
+    const std::size_t end = std::min(text.find(separator, begin), text.size());
+    words.push_back(text.substr(begin, end - begin));
+    begin = end + 1;
+  }
+  return words;
+}
+
+// The first line of a small file, such as one under /proc; "" when there is
+// none. No iostreams here: they would bring the C++ runtime's locales into
+// the program, and with them C library functions newer than the oldest
+// Debian it is built to run on.
+std::string first_line_of(const std::string& path) {
+  const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (file < 0) return "";
+  char buffer[1024];
+  const ssize_t got = retry_if_interrupted([&] { return ::read(file, buffer, sizeof buffer); });
+  ::close(file);
+  if (got <= 0) return "";
+  const std::string_view text(buffer, static_cast<std::size_t>(got));
+  return std::string(text.substr(0, text.find('\n')));
+}
+
+// The start time of a process, in clock ticks since boot: with its number it
+// names one process, even after the number has been given to another.
+std::string start_time_of(long pid) {
+  const std::string line = first_line_of("/proc/" + std::to_string(pid) + "/stat");
+  // The name, in parentheses, may hold blanks: fields count from after it,
+  // the third field first.
+  const std::size_t name_end = line.rfind(')');
+  if (name_end == std::string::npos || name_end + 2 > line.size()) return "";
+  const std::vector<std::string_view> fields = words_of(std::string_view(line).substr(name_end + 2), ' ');
+  return fields.size() > 22 - 3 ? std::string(fields[22 - 3]) : "";
+}
+
+std::string link_target(const char* path) {
+  char target[256];
+  const ssize_t length = ::readlink(path, target, sizeof target);
+  return length > 0 ? std::string(target, static_cast<std::size_t>(length)) : "";
+}
+
+}  // namespace
+
+struct RealProcesses::Platform {
+  std::map<int, pid_t> running;
+  int next_number = 1;
+  int interrupting_signal = 0;
+  int error = 0;
+};
+
+RealProcesses::~RealProcesses() = default;
+
+RealProcesses::RealProcesses() : platform_(std::make_unique<Platform>()) {
+  const sigset_t waited = waited_signals();
+  sigprocmask(SIG_BLOCK, &waited, nullptr);
+  // A file-size limit makes a write fail with EFBIG, as a full disk does,
+  // rather than end the program, or djvused, which inherits this.
+  ::signal(SIGXFSZ, SIG_IGN);
+}
+
+std::optional<int> RealProcesses::start(const std::string& program, const std::vector<std::string>& arguments,
+                                        const std::string& folder, const std::string& output_file) {
+  std::vector<std::string> words = {program};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  // djvused reads names in the locale's encoding: UTF-8, whatever the
+  // caller's locale (C under cron, systemd or a fresh container).
+  std::vector<std::string> environment = {"LC_ALL=C.UTF-8"};
+  for (char** variable = environ; *variable; ++variable) {
+    if (std::strncmp(*variable, "LC_ALL=", 7) != 0) environment.emplace_back(*variable);
+  }
+  std::vector<char*> envp;
+  for (std::string& variable : environment) envp.push_back(variable.data());
+  envp.push_back(nullptr);
+
+  // The child tells through this pipe why it could not start; exec closes it.
+  int report[2];
+  if (::pipe(report) != 0) {
+    platform_->error = errno;
+    return std::nullopt;
+  }
+  ::fcntl(report[0], F_SETFD, FD_CLOEXEC);
+  ::fcntl(report[1], F_SETFD, FD_CLOEXEC);
+  const pid_t parent = ::getpid();
+  const pid_t pid = ::fork();
+  if (pid < 0) {
+    platform_->error = errno;
+    ::close(report[0]);
+    ::close(report[1]);
+    return std::nullopt;
+  }
+  if (pid == 0) {
+    end_with_parent(parent);
+    // A process group of its own: a stop reaches whatever djvused starts, and
+    // the terminal's Ctrl-C reaches this program alone, which then stops it.
+    ::setpgid(0, 0);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    const auto give_up = [&report]() {
+      const int error = errno;
+      write_all(report[1], {reinterpret_cast<const char*>(&error), sizeof error});
+      ::_exit(127);
+    };
+    if (::chdir(folder.c_str()) != 0) give_up();
+    const int input = ::open("/dev/null", O_RDONLY);
+    const int output = ::open(output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0666);
+    if (input < 0 || output < 0) give_up();
+    ::dup2(input, 0);
+    ::dup2(output, 1);
+    ::dup2(output, 2);
+    ::execve(program.c_str(), argv.data(), envp.data());
+    give_up();
+  }
+  ::setpgid(pid, pid);  // as the child does, so that no stop can come before it
+  ::close(report[1]);
+  int error = 0;
+  const ssize_t got =
+      retry_if_interrupted([&] { return ::read(report[0], reinterpret_cast<char*>(&error), sizeof error); });
+  ::close(report[0]);
+  if (got == static_cast<ssize_t>(sizeof error)) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    platform_->error = error;
+    return std::nullopt;
+  }
+  const int number = platform_->next_number++;
+  platform_->running[number] = pid;
+  return number;
+}
+
+std::optional<ProcessEnd> RealProcesses::wait_for_one(std::optional<std::chrono::milliseconds> timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout.value_or(std::chrono::milliseconds(0));
+  const sigset_t waited = waited_signals();
+  for (;;) {
+    auto& running = platform_->running;
+    for (auto process = running.begin(); process != running.end(); ++process) {
+      int status = 0;
+      if (::waitpid(process->second, &status, WNOHANG) != process->second) continue;
+      ProcessEnd end{process->first, WIFEXITED(status) ? WEXITSTATUS(status) : 128, ""};
+      if (WIFSIGNALED(status)) {
+        end.exit_code = 128 + WTERMSIG(status);
+        end.signal = "signal " + std::to_string(WTERMSIG(status)) + " (" + ::strsignal(WTERMSIG(status)) + ")";
+      }
+      running.erase(process);
+      return end;
+    }
+    if (platform_->interrupting_signal != 0 || (running.empty() && !timeout)) return std::nullopt;
+    int taken = 0;
+    if (timeout) {
+      const auto left = deadline - std::chrono::steady_clock::now();
+      if (left <= std::chrono::steady_clock::duration::zero()) return std::nullopt;
+      const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+      const timespec pause{static_cast<time_t>(nanoseconds / 1'000'000'000),
+                           static_cast<long>(nanoseconds % 1'000'000'000)};
+      taken = ::sigtimedwait(&waited, nullptr, &pause);
+    } else {
+      taken = ::sigwaitinfo(&waited, nullptr);
+    }
+    if (taken > 0 && is_interrupting(taken)) platform_->interrupting_signal = taken;
+  }
+}
+
+void RealProcesses::stop_all() {
+  for (const auto& [number, pid] : platform_->running) ::kill(-pid, SIGKILL);
+  for (const auto& [number, pid] : platform_->running) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  platform_->running.clear();
+}
+
+// No limit of the wait's own: any number of children end through SIGCHLD.
+int RealProcesses::most_at_once() { return 1 << 16; }
+
+int RealProcesses::processor_count() {
+  const long count = ::sysconf(_SC_NPROCESSORS_ONLN);
+  return count > 0 ? static_cast<int>(count) : 1;
+}
+
+std::string RealProcesses::last_error() { return std::strerror(platform_->error); }
+
+bool RealProcesses::interrupted() {
+  if (platform_->interrupting_signal == 0) {
+    // One that came while the program was busy waits, blocked, to be taken.
+    const sigset_t interrupting = interrupting_signals();
+    const timespec now{0, 0};
+    const int taken = ::sigtimedwait(&interrupting, nullptr, &now);
+    if (taken > 0) platform_->interrupting_signal = taken;
+  }
+  return platform_->interrupting_signal != 0;
+}
+
+void RealProcesses::end_as_interrupted() {
+  const int signal_number = platform_->interrupting_signal != 0 ? platform_->interrupting_signal : SIGTERM;
+  ::signal(signal_number, SIG_DFL);
+  sigset_t just_that;
+  sigemptyset(&just_that);
+  sigaddset(&just_that, signal_number);
+  ::raise(signal_number);
+  sigprocmask(SIG_UNBLOCK, &just_that, nullptr);
+  ::_exit(128 + signal_number);
+}
+
+RunIdentity RealProcesses::this_run() {
+  RunIdentity identity;
+  char host[256] = {};
+  if (::gethostname(host, sizeof host - 1) == 0) identity.host = host;
+#ifdef __linux__
+  identity.boot = first_line_of("/proc/sys/kernel/random/boot_id");
+  identity.process_space = link_target("/proc/self/ns/pid");
+#endif
+  const long pid = ::getpid();
+  identity.process = std::to_string(pid) + " " + start_time_of(pid);
+  return identity;
+}
+
+bool RealProcesses::still_running(const std::string& process) {
+  const std::vector<std::string_view> fields = words_of(process, ' ');
+  long pid = 0;
+  const auto [end, error] = std::from_chars(fields[0].data(), fields[0].data() + fields[0].size(), pid);
+  if (error != std::errc() || end == fields[0].data() || pid <= 0) return false;
+  const std::string_view start_time = fields.size() > 1 ? fields[1] : std::string_view();
+  if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno != EPERM) return false;
+  // Running under that number; the same process only if it started then.
+  const std::string now = start_time_of(pid);
+  return start_time.empty() || now.empty() || now == start_time;
+}

@@ -1,0 +1,90 @@
+#ifndef DJVU_SPLIT_SCRIPT_PROCESSES_H_
+#define DJVU_SPLIT_SCRIPT_PROCESSES_H_
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+// A process that ended, by the number start gave it.
+struct ProcessEnd {
+  int process = 0;
+  int exit_code = 0;
+  // The signal that ended it, by name and in the system's words; empty when
+  // it exited.
+  std::string signal;
+};
+
+// Who a run is, for telling later whether it still runs: the machine (its
+// name, and on Linux the boot and the process-id namespace), then the
+// process (its id and start time).
+struct RunIdentity {
+  std::string host;
+  std::string boot;
+  std::string process_space;
+  std::string process;
+};
+
+// Starting processes, waiting for them, and the user's interruption. Names
+// are as FileSystem's: UTF-8 on Windows, bytes on POSIX.
+class Processes {
+ public:
+  virtual ~Processes() = default;
+
+  // Starts program with the arguments in folder, its standard output and
+  // error going to output_file (a name in folder), with no standard input.
+  // Its number, or nothing when it cannot be started.
+  virtual std::optional<int> start(const std::string& program, const std::vector<std::string>& arguments,
+                                   const std::string& folder, const std::string& output_file) = 0;
+  // Waits until a started process ends, the user interrupts, or the timeout
+  // passes (with none, no time is up).
+  virtual std::optional<ProcessEnd> wait_for_one(std::optional<std::chrono::milliseconds> timeout) = 0;
+  // Ends every started process that still runs, with whatever it started.
+  virtual void stop_all() = 0;
+  // The most processes that can run, and be waited for, at once.
+  virtual int most_at_once() = 0;
+  virtual int processor_count() = 0;
+  // Why the last start failed, in the system's own words.
+  virtual std::string last_error() = 0;
+
+  // Whether the user asked the program to stop: Ctrl-C or a closed console
+  // window on Windows; SIGINT, SIGTERM or SIGHUP on POSIX.
+  virtual bool interrupted() = 0;
+  // Ends the program as the interruption would have, once it has cleaned up.
+  [[noreturn]] virtual void end_as_interrupted() = 0;
+
+  virtual RunIdentity this_run() = 0;
+  // Whether the process of a RunIdentity of this machine and boot still runs.
+  virtual bool still_running(const std::string& process) = 0;
+};
+
+// The host's processes; one implementation per platform. Its constructor
+// sets up the handling of interruptions.
+class RealProcesses final : public Processes {
+ public:
+  RealProcesses();
+  ~RealProcesses() override;
+  RealProcesses(const RealProcesses&) = delete;
+  RealProcesses& operator=(const RealProcesses&) = delete;
+
+  std::optional<int> start(const std::string& program, const std::vector<std::string>& arguments,
+                           const std::string& folder, const std::string& output_file) override;
+  std::optional<ProcessEnd> wait_for_one(std::optional<std::chrono::milliseconds> timeout) override;
+  void stop_all() override;
+  int most_at_once() override;
+  int processor_count() override;
+  std::string last_error() override;
+  bool interrupted() override;
+  [[noreturn]] void end_as_interrupted() override;
+  RunIdentity this_run() override;
+  bool still_running(const std::string& process) override;
+
+ private:
+  // What each platform keeps: the started processes that have not been
+  // waited for, by number, and on Windows the job that holds them.
+  struct Platform;
+  std::unique_ptr<Platform> platform_;
+};
+
+#endif  // DJVU_SPLIT_SCRIPT_PROCESSES_H_

@@ -1,0 +1,340 @@
+#include "run_folder.h"
+
+#include <algorithm>
+
+#include "paths.h"
+#include "split_script_file.h"
+
+namespace {
+
+constexpr std::string_view kMarkerHeading = "djvu-split-document run";
+constexpr std::string_view kPageSuffix = ".djvu";
+
+bool has(const std::vector<std::string>& names, std::string_view name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// The names a run's files may have in a folder, besides output.
+bool is_run_file_name(std::string_view name) {
+  return name == kRunMarker || name == kTakenOverMarker || name == kDocumentAlias || name == kCountFile ||
+         name == kDjvusedLog || name == kScriptInProgress;
+}
+
+}  // namespace
+
+std::string marker_text(const RunIdentity& run) {
+  return std::string(kMarkerHeading) + "\nhost " + run.host + "\nboot " + run.boot + "\nprocess-space " +
+         run.process_space + "\nprocess " + run.process + "\n";
+}
+
+std::optional<RunIdentity> parse_marker(std::string_view text) {
+  RunIdentity run;
+  bool heading = false;
+  bool process = false;
+  while (!text.empty()) {
+    const std::size_t end = std::min(text.find('\n'), text.size());
+    const std::string_view line = text.substr(0, end);
+    text.remove_prefix(std::min(end + 1, text.size()));
+    const auto value_of = [&line](std::string_view key, std::string& value) {
+      if (line.size() < key.size() + 1 || line.substr(0, key.size()) != key || line[key.size()] != ' ') return false;
+      value = std::string(line.substr(key.size() + 1));
+      return true;
+    };
+    if (line == kMarkerHeading) {
+      heading = true;
+    } else if (!value_of("host", run.host) && !value_of("boot", run.boot) &&
+               !value_of("process-space", run.process_space) && value_of("process", run.process)) {
+      process = true;
+    }
+  }
+  if (!heading || !process || run.process.empty()) return std::nullopt;
+  return run;
+}
+
+bool is_page_file_name(std::string_view name) {
+  if (name.size() < 4 + kPageSuffix.size() || name.substr(name.size() - kPageSuffix.size()) != kPageSuffix)
+    return false;
+  return std::all_of(name.begin(), name.end() - static_cast<std::ptrdiff_t>(kPageSuffix.size()),
+                     [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::string RunFolder::path_of(std::string_view name) const { return join_path(path_, name); }
+
+std::string RunFolder::page_path(std::int32_t page) const {
+  return join_path(path_of(kOutputFolder), std::string(format_page_number(page).view()) + ".djvu");
+}
+
+RunFolder::Claim RunFolder::refuse(std::string why) {
+  why_ = std::move(why);
+  return Claim::kRefused;
+}
+
+RunFolder::Claim RunFolder::fail(std::string why) {
+  why_ = std::move(why) + ": " + files_.last_error();
+  return Claim::kFailed;
+}
+
+RunFolder::Claim RunFolder::claim(const std::string& path) {
+  path_ = path;
+  const Claim claim = claim_folder();
+  // What a claim that did not hold made, it removes: only folders it made,
+  // and those only while empty, so never one that another run claimed.
+  if (claim != Claim::kClaimed && !claimed_) remove_all();
+  return claim;
+}
+
+RunFolder::Claim RunFolder::claim_folder() {
+  FileSystem::Made made = FileSystem::Made::kAlreadyThere;
+  if (files_.kind_of(path_) == FileSystem::Kind::kMissing) {
+    // The missing folders from the top down, so that a failure can remove
+    // again those that this run made.
+    std::vector<std::string> missing;
+    for (std::string folder = parent_path(path_);
+         !folder.empty() && files_.kind_of(folder) == FileSystem::Kind::kMissing; folder = parent_path(folder)) {
+      missing.push_back(folder);
+      if (parent_path(folder) == folder) break;
+    }
+    for (auto folder = missing.rbegin(); folder != missing.rend(); ++folder) {
+      const FileSystem::Made parent = files_.make_folder(*folder);
+      if (parent == FileSystem::Made::kFailed) return fail("cannot make the folder " + *folder);
+      if (parent == FileSystem::Made::kMade) made_folders_.push_back(*folder);
+    }
+    made = files_.make_folder(path_);
+    if (made == FileSystem::Made::kFailed) return fail("cannot make the folder " + path_);
+    if (made == FileSystem::Made::kMade) made_folders_.push_back(path_);
+  }
+  // A folder that was there, or that another made at the same time, is
+  // claimed only while empty.
+  if (made != FileSystem::Made::kMade) {
+    if (files_.kind_of(path_) != FileSystem::Kind::kFolder)
+      return refuse(path_ + " already exists and is not an empty directory");
+    const std::optional<std::vector<std::string>> names = files_.list_folder(path_);
+    if (!names) return fail("cannot read the folder " + path_);
+    if (has(*names, kRunMarker)) return take_over(*names);
+    if (!names->empty()) return refuse(path_ + " already exists and is not an empty directory");
+  }
+  switch (files_.write_new_file(path_of(kRunMarker), marker_text(run_))) {
+    case FileSystem::Made::kMade:
+      claimed_ = true;
+      made_files_.emplace_back(kRunMarker);
+      return Claim::kClaimed;
+    case FileSystem::Made::kAlreadyThere:
+      return refuse("another run has just begun to split into " + path_);
+    case FileSystem::Made::kFailed:
+      break;
+  }
+  return fail("cannot write in " + path_);
+}
+
+RunFolder::Claim RunFolder::claim_work_folder(const std::string& place, std::string_view prefix) {
+  for (int number = 1; number <= 100; ++number) {
+    path_ = join_path(place, std::string(prefix) + std::to_string(number));
+    made_folders_.clear();
+    switch (files_.make_folder(path_)) {
+      case FileSystem::Made::kMade:
+        made_folders_.push_back(path_);
+        remove_folder_ = true;
+        switch (files_.write_new_file(path_of(kRunMarker), marker_text(run_))) {
+          case FileSystem::Made::kMade:
+            claimed_ = true;
+            made_files_.emplace_back(kRunMarker);
+            return Claim::kClaimed;
+          case FileSystem::Made::kAlreadyThere:
+            made_folders_.clear();
+            remove_folder_ = false;
+            continue;  // another run's now
+          case FileSystem::Made::kFailed: {
+            const Claim claim = fail("cannot write in the work folder " + path_);
+            remove_all();
+            return claim;
+          }
+        }
+        break;
+      case FileSystem::Made::kAlreadyThere: {
+        if (files_.entry_kind(path_) != FileSystem::Kind::kFolder) continue;
+        const std::optional<std::vector<std::string>> names = files_.list_folder(path_);
+        if (!names || !has(*names, kRunMarker)) continue;
+        const Claim claim = take_over(*names);
+        // Once this run's marker is in, the folder is this run's to clear.
+        if (claimed_) {
+          remove_folder_ = true;
+          return claim;
+        }
+        continue;
+      }
+      case FileSystem::Made::kFailed:
+        return fail("cannot make the work folder " + path_);
+    }
+  }
+  return refuse("every work folder " + join_path(place, std::string(prefix)) + "N is taken");
+}
+
+// A folder that a run killed outright left: its marker names a run of this
+// machine that has ended, and it holds nothing but what a run makes, with
+// no link and no finished script among it.
+RunFolder::Claim RunFolder::take_over(const std::vector<std::string>& names) {
+  const std::string marker = path_of(kRunMarker);
+  const std::string remove_by_hand = "; if no run works there, remove " + marker + " by hand and try again";
+  if (files_.entry_kind(path_) != FileSystem::Kind::kFolder || files_.entry_kind(marker) != FileSystem::Kind::kFile)
+    return refuse(path_ + " holds a run's marker, but through a link; check " + path_);
+  const std::optional<std::string> text = files_.read_file(marker, 4096);
+  if (!text) return fail("cannot read " + marker);
+  const std::optional<RunIdentity> owner = parse_marker(*text);
+  if (!owner) return refuse(path_ + " is marked by a run that this program cannot tell" + remove_by_hand);
+  const bool same_boot = owner->host == run_.host && owner->boot == run_.boot;
+  const bool earlier_boot = owner->host == run_.host && !owner->boot.empty() && !run_.boot.empty() &&
+                            owner->boot != run_.boot;
+  if (!earlier_boot && (!same_boot || owner->process_space != run_.process_space)) {
+    return refuse(path_ + " is used by a run on another machine" +
+                  (owner->host.empty() || owner->host == run_.host ? std::string() : ", " + owner->host) +
+                  remove_by_hand);
+  }
+  if (!earlier_boot && processes_.still_running(owner->process))
+    return refuse("another run is splitting into " + path_);
+  if (has(names, kSplitScriptFileName)) {
+    return refuse(path_ + " holds a finished split whose marker stayed; if its pages are what you want, remove " +
+                  marker + " by hand");
+  }
+  std::optional<std::vector<std::string>> pages;
+  for (const std::string& name : names) {
+    const FileSystem::Kind kind = files_.entry_kind(path_of(name));
+    bool as_a_run_makes = false;
+    if (name == kOutputFolder) {
+      pages = files_.list_folder(path_of(name));
+      as_a_run_makes = kind == FileSystem::Kind::kFolder && pages &&
+                       std::all_of(pages->begin(), pages->end(), [this](const std::string& page) {
+                         return is_page_file_name(page) &&
+                                files_.entry_kind(join_path(path_of(kOutputFolder), page)) == FileSystem::Kind::kFile;
+                       });
+    } else if (is_run_file_name(name)) {
+      as_a_run_makes = kind == FileSystem::Kind::kFile || (name == kDocumentAlias && kind == FileSystem::Kind::kLink);
+    }
+    if (!as_a_run_makes) {
+      return refuse(path_ + " holds what an interrupted run left, and " + path_of(name) +
+                    ", which is not what a run makes there; check it, remove what is not yours by hand, and try "
+                    "again");
+    }
+  }
+  // Of runs that take it over at once, one moves the marker aside.
+  if (!files_.move_file(marker, path_of(kTakenOverMarker)))
+    return refuse("another run has just taken over " + path_);
+  if (files_.write_new_file(marker, marker_text(run_)) != FileSystem::Made::kMade)
+    return fail("cannot write in " + path_);
+  claimed_ = true;
+  made_files_.emplace_back(kRunMarker);
+  for (const std::string_view name :
+       {kTakenOverMarker, kDocumentAlias, kCountFile, kDjvusedLog, kScriptInProgress}) {
+    if (has(names, name) || name == kTakenOverMarker) made_files_.emplace_back(name);
+  }
+  made_output_ = has(names, kOutputFolder);
+  const bool removed = remove_pages();
+  for (const std::string& name : made_files_) {
+    if (name != kRunMarker && !remove(name)) return fail("cannot remove " + path_of(name));
+  }
+  if (!removed) return fail("cannot remove what an interrupted run left in " + path_of(kOutputFolder));
+  made_files_ = {std::string(kRunMarker)};
+  taken_over_ = path_;
+  return Claim::kClaimed;
+}
+
+bool RunFolder::make_output() {
+  if (files_.make_folder(path_of(kOutputFolder)) != FileSystem::Made::kMade) {
+    why_ = "cannot make " + path_of(kOutputFolder) + ": " + files_.last_error();
+    return false;
+  }
+  made_output_ = true;
+  return true;
+}
+
+bool RunFolder::write(std::string_view name, std::string_view contents) {
+  made_files_.emplace_back(name);
+  if (files_.write_file(path_of(name), contents)) return true;
+  why_ = "cannot write " + path_of(name) + ": " + files_.last_error();
+  return false;
+}
+
+bool RunFolder::link_document(const std::string& document) {
+  made_files_.emplace_back(kDocumentAlias);
+  if (files_.link_document(document, path_of(kDocumentAlias))) return true;
+  why_ = "cannot link or copy " + document + " into " + path_ + ": " + files_.last_error();
+  return false;
+}
+
+void RunFolder::expect(std::string_view name) { made_files_.emplace_back(name); }
+
+bool RunFolder::move_page_from(RunFolder& work, std::int32_t page) {
+  if (files_.move_file(work.page_path(page), page_path(page))) return true;
+  why_ = "cannot move " + work.page_path(page) + " into " + path_of(kOutputFolder) + ": " + files_.last_error();
+  return false;
+}
+
+bool RunFolder::finish_script_from(RunFolder& work) {
+  const std::string from = work.path_of(kScriptInProgress);
+  if (files_.move_file(from, path_of(kSplitScriptFileName))) return true;
+  why_ = "cannot move " + from + " to " + path_of(kSplitScriptFileName) + ": " + files_.last_error();
+  return false;
+}
+
+bool RunFolder::remove(std::string_view name) {
+  const std::string path = path_of(name);
+  const FileSystem::Kind kind = files_.entry_kind(path);
+  if (kind == FileSystem::Kind::kMissing) return true;
+  // A link is removed only as the document's alias, which this run made.
+  if (kind != FileSystem::Kind::kFile && !(kind == FileSystem::Kind::kLink && name == kDocumentAlias)) return false;
+  return files_.remove_file(path);
+}
+
+bool RunFolder::remove_pages() {
+  if (!made_output_) return true;
+  const std::string output = path_of(kOutputFolder);
+  if (files_.entry_kind(output) != FileSystem::Kind::kFolder) return false;
+  const std::optional<std::vector<std::string>> pages = files_.list_folder(output);
+  if (!pages) return false;
+  bool removed = true;
+  for (const std::string& page : *pages) {
+    const std::string path = join_path(output, page);
+    if (!is_page_file_name(page) || files_.entry_kind(path) != FileSystem::Kind::kFile || !files_.remove_file(path))
+      removed = false;
+  }
+  removed = files_.remove_folder(output) && removed;
+  if (removed) made_output_ = false;
+  return removed;
+}
+
+bool RunFolder::remove_run_files() {
+  bool removed = true;
+  for (const std::string& name : made_files_) {
+    if (name == kRunMarker || remove(name)) continue;
+    why_ = "could not remove " + path_of(name) + ": " + files_.last_error();
+    removed = false;
+  }
+  made_files_.clear();
+  if (!claimed_) return removed;
+  claimed_ = false;
+  if (!remove(kRunMarker)) {
+    why_ = "could not remove " + path_of(kRunMarker) + ": " + files_.last_error() + "; a later run into " +
+           path_ + " refuses until you remove it by hand";
+    return false;
+  }
+  return removed;
+}
+
+bool RunFolder::remove_all() {
+  const bool folder_is_the_runs = remove_folder_ || made_folder();
+  remove_pages();
+  for (auto name = made_files_.rbegin(); name != made_files_.rend(); ++name) {
+    if (*name != kRunMarker) remove(*name);
+  }
+  if (claimed_) remove(kRunMarker);
+  claimed_ = false;
+  made_files_.clear();
+  if (remove_folder_ && made_folders_.empty()) files_.remove_folder(path_);
+  for (auto folder = made_folders_.rbegin(); folder != made_folders_.rend(); ++folder) {
+    files_.remove_folder(*folder);
+  }
+  made_folders_.clear();
+  remove_folder_ = false;
+  if (path_.empty() || files_.kind_of(path_) == FileSystem::Kind::kMissing) return true;
+  const std::optional<std::vector<std::string>> left = files_.list_folder(path_);
+  return !folder_is_the_runs && left && left->empty();
+}

@@ -1,0 +1,107 @@
+#ifndef DJVU_SPLIT_SCRIPT_RUN_FOLDER_H_
+#define DJVU_SPLIT_SCRIPT_RUN_FOLDER_H_
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "file_system.h"
+#include "processes.h"
+
+// The names of what a run makes in a folder it works in.
+inline constexpr std::string_view kOutputFolder = "output";
+// Names the run that works in the folder, so that a later run can tell what
+// a run that was killed outright left behind.
+inline constexpr std::string_view kRunMarker = ".djvu-split-document-run";
+// A killed run's marker, once a later run has taken its folder over.
+inline constexpr std::string_view kTakenOverMarker = ".djvu-split-document-taken-over";
+// The name djvused opens the document by, plain whatever the document's own.
+inline constexpr std::string_view kDocumentAlias = "document.djvu";
+// What djvused says when it counts the pages, and when it saves them.
+inline constexpr std::string_view kCountFile = "n.txt";
+inline constexpr std::string_view kDjvusedLog = "djvused-said.txt";
+// The script while djvused works; it becomes script.txt once every page is
+// whole, so that a folder holding script.txt is a finished split.
+inline constexpr std::string_view kScriptInProgress = "script.txt.part";
+
+std::string marker_text(const RunIdentity& run);
+// The run a marker names; nothing for a text that is no marker.
+std::optional<RunIdentity> parse_marker(std::string_view text);
+
+// A page file's name as the split script writes it: four or more digits.
+bool is_page_file_name(std::string_view name);
+
+// A folder that a run works in, DIR or a work folder with a plain name: the
+// only code that makes a run's files and folders, and the only code that
+// removes anything. It removes only regular files with a run's names, only
+// folders that it made, and never follows a link.
+class RunFolder {
+ public:
+  enum class Claim {
+    kClaimed,
+    kRefused,  // not this run's to take: not empty, another run's, or not what a run makes
+    kFailed,   // the file system refused a call
+  };
+
+  RunFolder(FileSystem& files, Processes& processes, const RunIdentity& run)
+      : files_(files), processes_(processes), run_(run) {}
+
+  // Makes the folder, with its missing parents, or takes an empty one by
+  // writing this run's marker in it, where no other may be; or takes over
+  // what a run killed outright left. Whoever loses a claim to another run
+  // removes nothing. why() tells what stood in the way.
+  Claim claim(const std::string& path);
+  // Claims a work folder PREFIX1, PREFIX2, ... in place, taking over one that
+  // a killed run left; the folder goes again with the rest.
+  Claim claim_work_folder(const std::string& place, std::string_view prefix);
+
+  const std::string& path() const { return path_; }
+  std::string path_of(std::string_view name) const;
+  std::string page_path(std::int32_t page) const;
+  const std::string& why() const { return why_; }
+  // What a take-over removed, for a line to the user; empty when none.
+  const std::string& taken_over() const { return taken_over_; }
+
+  bool make_output();
+  bool write(std::string_view name, std::string_view contents);
+  // The document under kDocumentAlias.
+  bool link_document(const std::string& document);
+  // A file that a started process will write.
+  void expect(std::string_view name);
+  // Moves a page file, or the script in progress, from the work folder in.
+  bool move_page_from(RunFolder& work, std::int32_t page);
+  // The split is whole: the script in progress becomes script.txt (from the
+  // work folder, where that is not this one), and what djvused needed goes.
+  bool finish_script_from(RunFolder& work);
+  // Removes what only the run needed, and the marker last; false, with
+  // why(), when the marker stays.
+  bool remove_run_files();
+  // Removes all the run made here, the folder too where it made it; true
+  // when nothing of it is left.
+  bool remove_all();
+  // Whether the run made the folder itself.
+  bool made_folder() const { return !made_folders_.empty() && made_folders_.back() == path_; }
+
+ private:
+  Claim claim_folder();
+  Claim take_over(const std::vector<std::string>& names);
+  Claim refuse(std::string why);
+  Claim fail(std::string why);
+  bool remove_pages();
+  bool remove(std::string_view name);
+
+  FileSystem& files_;
+  Processes& processes_;
+  const RunIdentity& run_;
+  std::string path_;
+  bool claimed_ = false;
+  bool remove_folder_ = false;            // a work folder goes, made or taken over
+  std::vector<std::string> made_folders_;  // missing parents, then the folder, as made
+  std::vector<std::string> made_files_;    // names in the folder
+  bool made_output_ = false;
+  std::string why_;
+  std::string taken_over_;
+};
+
+#endif  // DJVU_SPLIT_SCRIPT_RUN_FOLDER_H_

@@ -1,0 +1,104 @@
+#include "split_report.h"
+
+#include "paths.h"
+
+void SplitReport::say(const std::string& line) {
+  clear_running_count();
+  console_.print(line + "\n");
+}
+
+void SplitReport::say_error(const std::string& line) {
+  clear_running_count();
+  console_.print_error(line + "\n");
+}
+
+void SplitReport::clear_running_count() {
+  if (drawn_ == 0) return;
+  std::string blank(drawn_ + 2, ' ');
+  blank.front() = blank.back() = '\r';
+  console_.print(blank);
+  drawn_ = 0;
+}
+
+void SplitReport::draw_running_count(const std::vector<PagesSaved>& saving) {
+  if (!console_.output_is_console() || saving.empty()) return;
+  std::string text = "saving pages: ";
+  for (const PagesSaved& document : saving) {
+    if (&document != &saving.front()) text += ", ";
+    text += document.document + " " + std::to_string(document.saved) + "/" + std::to_string(document.pages);
+  }
+  // One line of an 80-column console, counted in characters, not bytes.
+  std::size_t characters = 0;
+  std::size_t cut = text.size();
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
+    if (++characters > 79) {
+      cut = i;
+      --characters;
+      break;
+    }
+  }
+  text.resize(cut);
+  const std::size_t pad = drawn_ > characters ? drawn_ - characters : 0;
+  std::string line(1, '\r');
+  line += text;
+  line.append(pad, ' ');
+  console_.print(line);
+  drawn_ = characters + pad;
+}
+
+void SplitReport::summarize(std::size_t documents, std::size_t split, std::size_t failed, std::size_t refused,
+                            bool interrupted) {
+  clear_running_count();
+  if (documents > 1) {
+    std::string summary = std::to_string(split) + " of " + std::to_string(documents) + " documents split";
+    if (failed > 0) summary += ", " + std::to_string(failed) + " failed";
+    if (refused > 0) summary += ", " + std::to_string(refused) + " refused";
+    const std::size_t not_begun = documents - split - failed - refused;
+    if (not_begun > 0) summary += ", " + std::to_string(not_begun) + " not begun";
+    if (split == documents) {
+      say(summary);
+    } else {
+      say_error(summary);
+    }
+  }
+  if (interrupted)
+    say_error(std::string(kProgramName) +
+              ": interrupted; what the run had made for unfinished documents is removed");
+}
+
+std::string split_usage() {
+  std::string text =
+      "Splits multi-page DjVu documents into one document per page.\n"
+      "\n"
+      "usage: djvu-split-document [-j N] DOC.djvu [DIR]\n"
+      "       djvu-split-document [-j N] DOC.djvu DOC.djvu...\n"
+      "\n"
+      "The pages of one document go to DIR/output/0001.djvu, 0002.djvu, ...;\n"
+      "DIR is NAME-pages beside NAME.djvu unless given, and must be new or\n"
+      "empty; script.txt, the djvused script that saved them, stays beside\n"
+      "output. Each of several documents goes into its own NAME-pages.\n"
+      "Every saved page is checked to be whole. Whatever fails, what the run\n"
+      "made for that document is removed, so that the same command works again.\n"
+      "\n"
+      "  -j N    split N documents side by side (default: one per processor)\n"
+      "  --      the names that follow are documents, even one beginning with -\n"
+      "  -h, --help";
+  text += kWindowsPaths
+              ? ", /?  this text\n\nIt needs djvused.exe (DjVuLibre for Windows) beside it or on PATH.\n"
+              : "  this text\n\nIt needs djvused (DjVuLibre) on PATH.\n";
+  text += "Exit status: " + std::to_string(kEveryDocumentSplit) + " when every document was split; " +
+          std::to_string(kSomeDocumentFailed) +
+          " when any was tried\n"
+          "and could not be finished (the others are kept); " +
+          std::to_string(kCallRefused) +
+          " when nothing was tried, as the\n"
+          "call cannot be done as asked (no such document, DIR not empty, no djvused).\n";
+  return text;
+}
+
+std::string refused_call_message(const std::string& why) {
+  const std::string program(kProgramName);
+  return program + ": " + why + "\nusage: " + program + " [-j N] DOC.djvu [DIR]  (" + program +
+         " --help tells more)\n";
+}

@@ -1,0 +1,56 @@
+#ifndef DJVU_SPLIT_SCRIPT_SPLIT_REPORT_H_
+#define DJVU_SPLIT_SCRIPT_SPLIT_REPORT_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console.h"
+
+// The exit statuses of the one-step split, by cause.
+inline constexpr int kEveryDocumentSplit = 0;
+// Tried, and could not finish: a write failed, djvused failed, a page is not
+// whole. The documents that were split are kept.
+inline constexpr int kSomeDocumentFailed = 1;
+// Nothing was tried, as the call cannot be done as asked: no such document,
+// DIR not empty or another run's, no djvused, a bad option.
+inline constexpr int kCallRefused = 2;
+
+inline constexpr std::string_view kProgramName = "djvu-split-document";
+
+// A document's part of the running count.
+struct PagesSaved {
+  std::string document;
+  std::int32_t saved = 0;
+  std::int32_t pages = 0;
+};
+
+// What the one-step split tells its user: a line for each document, the
+// running count on a console, and the summary of several.
+class SplitReport {
+ public:
+  explicit SplitReport(Console& console) : console_(console) {}
+
+  void say(const std::string& line);
+  bool draws_running_count() { return console_.output_is_console(); }
+  void say_error(const std::string& line);
+  // Redraws the running count in place, where output is a console.
+  void draw_running_count(const std::vector<PagesSaved>& saving);
+  void clear_running_count();
+  // The closing line of several documents, and the word on an interruption.
+  void summarize(std::size_t documents, std::size_t split, std::size_t failed, std::size_t refused,
+                 bool interrupted);
+
+ private:
+  Console& console_;
+  std::size_t drawn_ = 0;  // characters of the running count on the console
+};
+
+// The text of --help.
+std::string split_usage();
+// What is printed for a call that is refused before anything is tried.
+std::string refused_call_message(const std::string& why);
+
+#endif  // DJVU_SPLIT_SCRIPT_SPLIT_REPORT_H_
