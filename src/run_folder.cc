@@ -77,9 +77,9 @@ RunFolder::Claim RunFolder::fail(std::string why) {
 RunFolder::Claim RunFolder::claim(const std::string& path) {
   path_ = path;
   const Claim claim = claim_folder();
-  // What a claim that did not hold made, it removes: only folders it made,
-  // and those only while empty, so never one that another run claimed.
-  if (claim != Claim::kClaimed && !claimed_) remove_all();
+  // What a claim that did not hold made, it removes: its marker, and
+  // folders it made only while empty, so never one that another run claimed.
+  if (claim != Claim::kClaimed) remove_all();
   return claim;
 }
 
@@ -115,15 +115,23 @@ RunFolder::Claim RunFolder::claim_folder() {
   }
   switch (files_.write_new_file(path_of(kRunMarker), marker_text(run_))) {
     case FileSystem::Made::kMade:
-      claimed_ = true;
-      made_files_.emplace_back(kRunMarker);
-      return Claim::kClaimed;
+      break;
     case FileSystem::Made::kAlreadyThere:
       return refuse("another run has just begun to split into " + path_);
     case FileSystem::Made::kFailed:
-      break;
+      return fail("cannot write in " + path_);
   }
-  return fail("cannot write in " + path_);
+  claimed_ = true;
+  made_files_.emplace_back(kRunMarker);
+  // Another run may have claimed and split into the folder between the look
+  // and the marker; once the marker is in, no other can.
+  const std::optional<std::vector<std::string>> names = files_.list_folder(path_);
+  if (!names) return fail("cannot read the folder " + path_);
+  if (names->size() != 1) {
+    remove_all();
+    return refuse("another run has split into " + path_ + " at the same time");
+  }
+  return Claim::kClaimed;
 }
 
 RunFolder::Claim RunFolder::claim_work_folder(const std::string& place, std::string_view prefix) {

@@ -459,37 +459,162 @@ TEST(RunSplit, DrawsARunningCountOnAConsoleOnlyAndWaitsForAKeyWhenAlone) {
 // only with every page whole, and whatever fails leaves the library as it
 // was, or says what it could not remove.
 TEST(RunSplit, NoRefusedCallMakesAFailureLookLikeSuccessOrLosesAFile) {
-  for (const bool in_a_work_folder : {false, true}) {
+  enum class Scenario { kInDir, kInAWorkFolder, kTakingOverALeftover };
+  for (const Scenario scenario : {Scenario::kInDir, Scenario::kInAWorkFolder, Scenario::kTakingOverALeftover}) {
+    const char* name = scenario == Scenario::kInDir           ? "in DIR"
+                       : scenario == Scenario::kInAWorkFolder ? "in a work folder"
+                                                              : "taking over a leftover";
     int runs = 0;
     for (int refused_call = 1;; ++refused_call) {
-      SCOPED_TRACE("call " + std::to_string(refused_call) + (in_a_work_folder ? ", in a work folder" : ""));
+      SCOPED_TRACE("call " + std::to_string(refused_call) + ", " + name);
       Library library;
-      if (in_a_work_folder) library.processes.djvused_cannot_work_in = "b-pages";
+      const std::string dir = library.pages_folder;
+      const std::string elsewhere = join_path(join_path("/", "elsewhere"), "0001.djvu");
+      library.files.add_file(elsewhere, "the user's page");
+      if (scenario == Scenario::kInAWorkFolder) library.processes.djvused_cannot_work_in = "b-pages";
+      if (scenario == Scenario::kTakingOverALeftover) {
+        library.files.add_file(join_path(dir, ".djvu-split-document-run"),
+                               marker_of("this-machine", "boot-2", "pid:[1]", "a killed run"));
+        library.files.add_link(join_path(dir, "document.djvu"), library.book);
+        library.files.add_file(join_path(dir, "script.txt.part"), "select 1\r\n");
+        library.files.add_file(page_in(dir, 1), "AT&T");
+      }
       int calls = 0;
       library.files.refuse = [&calls, refused_call](const std::string&) { return ++calls == refused_call; };
       const SplitRunResult result = library.split({library.book});
       if (calls < refused_call) break;  // the run made fewer calls: every one has been refused
       ++runs;
       library.expect_untouched();
+      EXPECT_EQ(library.files.entries[elsewhere].contents, "the user's page");
       const std::string work_folder = join_path("/", "djvu-split-1");
+      const std::string& said = library.processes.printed_as_error;
       if (result.status == kEveryDocumentSplit) {
-        EXPECT_EQ(library.files.entries[join_path(library.pages_folder, "script.txt")].contents,
-                  expected_script(3));
+        EXPECT_EQ(library.files.entries[join_path(dir, "script.txt")].contents, expected_script(3));
         for (int page = 1; page <= 3; ++page) {
-          EXPECT_EQ(check_saved_page(library.files.entries[page_in(library.pages_folder, page)].contents),
-                    SavedPage::kWhole);
+          EXPECT_EQ(check_saved_page(library.files.entries[page_in(dir, page)].contents), SavedPage::kWhole);
         }
       } else {
-        const std::string& said = library.processes.printed_as_error;
-        EXPECT_TRUE(!library.files.has(library.pages_folder) ||
-                    said.find("still in " + library.pages_folder) != std::string::npos)
+        // Before a take-over, the leftover is as it was; after it, or in a
+        // folder of its own, the run's files are gone, or the message says
+        // where they are.
+        const bool leftover_as_it_was = scenario == Scenario::kTakingOverALeftover &&
+                                        library.files.has(page_in(dir, 1)) &&
+                                        library.files.below(dir).size() == 6;
+        EXPECT_TRUE(leftover_as_it_was || !library.files.has(dir) ||
+                    said.find("still in " + dir) != std::string::npos ||
+                    said.find(dir + " is empty again") != std::string::npos ||
+                    said.find("cannot remove") != std::string::npos || library.files.below(dir) == Strings{dir})
             << said;
         EXPECT_TRUE(!library.files.has(work_folder) || said.find(work_folder) != std::string::npos) << said;
       }
+      // This run's marker stays only where the run says so.
+      const std::string marker = join_path(dir, ".djvu-split-document-run");
+      EXPECT_TRUE(!library.files.has(marker) ||
+                  library.files.entries[marker].contents != marker_text(library.processes.identity) ||
+                  said.find("could not remove " + marker) != std::string::npos ||
+                  said.find("still in " + dir) != std::string::npos)
+          << said;
       ASSERT_LT(refused_call, 1000);
     }
     EXPECT_GT(runs, 20);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The same document given twice, and two names for one folder: the later
+// is refused, the first split.
+TEST(RunSplit, RefusesADocumentWhoseFolderAnEarlierOneOfTheCallHas) {
+  Library library;
+  const std::string again = kWindowsPaths ? join_path("/BOOKS", "B.DJVU") : library.book;
+  library.files.add_file(again, fake_document(3));
+
+  const SplitRunResult result = library.split({library.book, again});
+
+  EXPECT_EQ(result.status, kSomeDocumentFailed);
+  EXPECT_NE(library.processes.printed.find(library.book + ": saved 3 pages"), std::string::npos);
+  EXPECT_NE(library.processes.printed_as_error.find(again + " would go to " +
+                                                    default_pages_folder(again) + ", as " + library.book +
+                                                    " does in this call"),
+            std::string::npos)
+      << library.processes.printed_as_error;
+  EXPECT_NE(library.processes.printed_as_error.find("1 of 2 documents split, 1 refused"), std::string::npos);
+  for (int page = 1; page <= 3; ++page) {
+    EXPECT_EQ(check_saved_page(library.files.entries[page_in(library.pages_folder, page)].contents),
+              SavedPage::kWhole);
+  }
+}
+
+// The wait has a time limit only where a running count is drawn, and never
+// more processes run than it can wait for at once.
+TEST(RunSplit, WaitsWithoutATimeLimitAndForNoMoreProcessesThanItCanWaitFor) {
+  for (const bool console : {false, true}) {
+    Library library;
+    library.processes.console = console;
+    library.processes.processors = 16;
+    library.processes.most_waited_for = 3;
+    Strings documents;
+    for (const char* name : {"a.djvu", "c.djvu", "d.djvu", "e.djvu", "f.djvu"}) {
+      documents.push_back(join_path("/books", name));
+      library.files.add_file(documents.back(), fake_document(2));
+    }
+
+    EXPECT_EQ(library.split(documents).status, kEveryDocumentSplit);
+
+    EXPECT_EQ(library.processes.most_running_at_once, 3U);
+    ASSERT_FALSE(library.processes.timeouts.empty());
+    for (const auto& timeout : library.processes.timeouts) EXPECT_EQ(timeout.has_value(), console);
+  }
+}
+
+// A second run of the same document, started while the first is at any
+// one of its file-system calls: whichever way the two meet, at most one
+// splits, neither removes what the other made, and the pages that one
+// reports saved are whole at the end.
+TEST(RunSplit, TwoRunsOfOneDocumentAtOnceNeverUndoEachOther) {
+  int meetings = 0;
+  for (int meet_at = 1;; ++meet_at) {
+    SCOPED_TRACE("the second run starts at call " + std::to_string(meet_at) + " of the first");
+    Library library;
+    FakeProcesses second(library.files);
+    second.identity.process = "the second run";
+    second.running_identities = {"this run", "the second run"};
+    library.processes.running_identities.insert("the second run");
+    std::optional<SplitRunResult> second_result;
+    int calls = 0;
+    library.files.refuse = [&](const std::string&) {
+      if (++calls == meet_at) {
+        const auto first_calls = std::move(library.files.refuse);
+        library.files.refuse = nullptr;
+        second_result = run_split(split_of({library.book}), library.files, second, second, second);
+        library.files.refuse = first_calls;
+      }
+      return false;
+    };
+
+    const SplitRunResult first_result = library.split({library.book});
+    if (!second_result) break;  // the first run made fewer calls
+    ++meetings;
+
+    const int first = first_result.status;
+    const int other = second_result->status;
+    EXPECT_FALSE(first == kEveryDocumentSplit && other == kEveryDocumentSplit);
+    EXPECT_TRUE(first == kEveryDocumentSplit || other == kEveryDocumentSplit)
+        << library.processes.printed_as_error << second.printed_as_error;
+    EXPECT_TRUE(first == kCallRefused || other == kCallRefused)
+        << library.processes.printed_as_error << second.printed_as_error;
+    for (int page = 1; page <= 3; ++page) {
+      EXPECT_EQ(check_saved_page(library.files.entries[page_in(library.pages_folder, page)].contents),
+                SavedPage::kWhole);
+    }
+    EXPECT_EQ(library.files.entries[join_path(library.pages_folder, "script.txt")].contents, expected_script(3));
+    EXPECT_FALSE(library.files.has(join_path(library.pages_folder, ".djvu-split-document-run")));
+    library.expect_untouched();
+    ASSERT_LT(meet_at, 1000);
+  }
+  EXPECT_GT(meetings, 20);
 }
 
 }  // namespace
