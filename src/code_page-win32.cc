@@ -9,9 +9,10 @@ bool code_page_holds(UINT code_page, std::wstring_view text, WideToMultiByte con
   const int length = static_cast<int>(text.size());
   if (code_page == CP_UTF8 || code_page == CP_UTF7) {
     // Fails only on a lone surrogate, which no code page holds.
-    return convert(code_page, code_page == CP_UTF8 ? WC_ERR_INVALID_CHARS : 0, text.data(), length, nullptr, 0,
-                   nullptr, nullptr) > 0;
+    return convert(code_page, code_page == CP_UTF8 ? WC_ERR_INVALID_CHARS : 0, text.data(), length, nullptr,
+                   0, nullptr, nullptr) > 0;
   }
   BOOL lost = FALSE;
-  return convert(code_page, WC_NO_BEST_FIT_CHARS, text.data(), length, nullptr, 0, nullptr, &lost) > 0 && !lost;
+  return convert(code_page, WC_NO_BEST_FIT_CHARS, text.data(), length, nullptr, 0, nullptr, &lost) > 0 &&
+         !lost;
 }

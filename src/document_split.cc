@@ -238,6 +238,7 @@ void DocumentSplit::finish_split(const ProcessEnd& ended) {
   }
   if (work_) work_->remove_all();
   const bool marker_removed = folder_.remove_run_files();
-  end(Outcome::kSplit, given_ + ": saved " + std::to_string(pages_) + " pages in " + folder_.path_of(kOutputFolder));
+  end(Outcome::kSplit,
+      given_ + ": saved " + std::to_string(pages_) + " pages in " + folder_.path_of(kOutputFolder));
   if (!marker_removed) host_.report.say_error(std::string(kProgramName) + ": " + folder_.why());
 }

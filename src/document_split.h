@@ -30,7 +30,9 @@ class DocumentSplit {
   enum class Outcome { kRunning, kSplit, kFailed, kRefused };
 
   DocumentSplit(SplitHost& host, std::string given, std::string folder)
-      : host_(host), given_(std::move(given)), folder_(host.files, host.processes, host.run),
+      : host_(host),
+        given_(std::move(given)),
+        folder_(host.files, host.processes, host.run),
         folder_path_(std::move(folder)) {}
   DocumentSplit(const DocumentSplit&) = delete;
   DocumentSplit& operator=(const DocumentSplit&) = delete;

@@ -112,9 +112,13 @@ std::optional<std::vector<std::string>> RealFileSystem::list_folder(const std::s
   return names;
 }
 
-bool RealFileSystem::remove_file(const std::string& path) { return ::unlink(path.c_str()) == 0 || note_failure(); }
+bool RealFileSystem::remove_file(const std::string& path) {
+  return ::unlink(path.c_str()) == 0 || note_failure();
+}
 
-bool RealFileSystem::remove_folder(const std::string& path) { return ::rmdir(path.c_str()) == 0 || note_failure(); }
+bool RealFileSystem::remove_folder(const std::string& path) {
+  return ::rmdir(path.c_str()) == 0 || note_failure();
+}
 
 std::optional<std::string> RealFileSystem::read_file(const std::string& path, std::size_t max_bytes) {
   Descriptor file(retry_if_interrupted([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); }));
@@ -142,7 +146,8 @@ namespace {
 // Writes the bytes into a file opened with these flags; a write that takes
 // nothing (a full disk that reports no error) counts as ENOSPC.
 bool write_whole(const std::string& path, int flags, std::string_view contents) {
-  Descriptor file(retry_if_interrupted([&] { return ::open(path.c_str(), flags | O_WRONLY | O_CLOEXEC, 0666); }));
+  Descriptor file(
+      retry_if_interrupted([&] { return ::open(path.c_str(), flags | O_WRONLY | O_CLOEXEC, 0666); }));
   if (file.fd < 0) return false;
   errno = ENOSPC;
   return write_all(file.fd, contents) && file.close();

@@ -158,7 +158,8 @@ bool RealFileSystem::link_document(const std::string& document, const std::strin
 }
 
 bool RealFileSystem::move_file(const std::string& from, const std::string& to) {
-  return MoveFileExW(to_wide(from).c_str(), to_wide(to).c_str(), MOVEFILE_COPY_ALLOWED) != 0 || note_failure();
+  return MoveFileExW(to_wide(from).c_str(), to_wide(to).c_str(), MOVEFILE_COPY_ALLOWED) != 0 ||
+         note_failure();
 }
 
 std::string RealFileSystem::absolute_path(const std::string& path) {

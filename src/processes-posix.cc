@@ -211,7 +211,8 @@ std::optional<ProcessEnd> RealProcesses::wait_for_one(std::optional<std::chrono:
       ProcessEnd end{process->first, WIFEXITED(status) ? WEXITSTATUS(status) : 128, ""};
       if (WIFSIGNALED(status)) {
         end.exit_code = 128 + WTERMSIG(status);
-        end.signal = "signal " + std::to_string(WTERMSIG(status)) + " (" + ::strsignal(WTERMSIG(status)) + ")";
+        end.signal =
+            "signal " + std::to_string(WTERMSIG(status)) + " (" + ::strsignal(WTERMSIG(status)) + ")";
       }
       running.erase(process);
       return end;

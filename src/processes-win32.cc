@@ -83,9 +83,8 @@ RealProcesses::RealProcesses() : platform_(std::make_unique<Platform>()) {
   }
 }
 
-std::optional<int> RealProcesses::start(const std::string& program,
-                                               const std::vector<std::string>& arguments,
-                                               const std::string& folder, const std::string& output_file) {
+std::optional<int> RealProcesses::start(const std::string& program, const std::vector<std::string>& arguments,
+                                        const std::string& folder, const std::string& output_file) {
   std::wstring command_line = quoted(to_wide(program));
   for (const std::string& argument : arguments) command_line += L" " + quoted(to_wide(argument));
   const std::wstring wide_folder = to_wide(folder);
@@ -165,9 +164,7 @@ void RealProcesses::stop_all() {
   platform_->running.clear();
 }
 
-bool RealProcesses::interrupted() {
-  return InterlockedCompareExchange(&interrupted_by_console, 0, 0) != 0;
-}
+bool RealProcesses::interrupted() { return InterlockedCompareExchange(&interrupted_by_console, 0, 0) != 0; }
 
 void RealProcesses::end_as_interrupted() {
   SetEvent(cleaned_up);

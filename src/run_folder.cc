@@ -36,7 +36,8 @@ std::optional<RunIdentity> parse_marker(std::string_view text) {
     const std::string_view line = text.substr(0, end);
     text.remove_prefix(std::min(end + 1, text.size()));
     const auto value_of = [&line](std::string_view key, std::string& value) {
-      if (line.size() < key.size() + 1 || line.substr(0, key.size()) != key || line[key.size()] != ' ') return false;
+      if (line.size() < key.size() + 1 || line.substr(0, key.size()) != key || line[key.size()] != ' ')
+        return false;
       value = std::string(line.substr(key.size() + 1));
       return true;
     };
@@ -90,7 +91,8 @@ RunFolder::Claim RunFolder::claim_folder() {
     // again those that this run made.
     std::vector<std::string> missing;
     for (std::string folder = parent_path(path_);
-         !folder.empty() && files_.kind_of(folder) == FileSystem::Kind::kMissing; folder = parent_path(folder)) {
+         !folder.empty() && files_.kind_of(folder) == FileSystem::Kind::kMissing;
+         folder = parent_path(folder)) {
       missing.push_back(folder);
       if (parent_path(folder) == folder) break;
     }
@@ -183,15 +185,21 @@ RunFolder::Claim RunFolder::claim_work_folder(const std::string& place, std::str
 RunFolder::Claim RunFolder::take_over(const std::vector<std::string>& names) {
   const std::string marker = path_of(kRunMarker);
   const std::string remove_by_hand = "; if no run works there, remove " + marker + " by hand and try again";
-  if (files_.entry_kind(path_) != FileSystem::Kind::kFolder || files_.entry_kind(marker) != FileSystem::Kind::kFile)
+  const FileSystem::Kind marker_kind = files_.entry_kind(marker);
+  if (marker_kind == FileSystem::Kind::kMissing) return refuse("another run has just taken over " + path_);
+  if (files_.entry_kind(path_) != FileSystem::Kind::kFolder || marker_kind != FileSystem::Kind::kFile)
     return refuse(path_ + " holds a run's marker, but through a link; check " + path_);
   const std::optional<std::string> text = files_.read_file(marker, 4096);
-  if (!text) return fail("cannot read " + marker);
+  if (!text) {
+    if (files_.entry_kind(marker) == FileSystem::Kind::kMissing)
+      return refuse("another run has just taken over " + path_);
+    return fail("cannot read " + marker);
+  }
   const std::optional<RunIdentity> owner = parse_marker(*text);
   if (!owner) return refuse(path_ + " is marked by a run that this program cannot tell" + remove_by_hand);
   const bool same_boot = owner->host == run_.host && owner->boot == run_.boot;
-  const bool earlier_boot = owner->host == run_.host && !owner->boot.empty() && !run_.boot.empty() &&
-                            owner->boot != run_.boot;
+  const bool earlier_boot =
+      owner->host == run_.host && !owner->boot.empty() && !run_.boot.empty() && owner->boot != run_.boot;
   if (!earlier_boot && (!same_boot || owner->process_space != run_.process_space)) {
     return refuse(path_ + " is used by a run on another machine" +
                   (owner->host.empty() || owner->host == run_.host ? std::string() : ", " + owner->host) +
@@ -200,7 +208,8 @@ RunFolder::Claim RunFolder::take_over(const std::vector<std::string>& names) {
   if (!earlier_boot && processes_.still_running(owner->process))
     return refuse("another run is splitting into " + path_);
   if (has(names, kSplitScriptFileName)) {
-    return refuse(path_ + " holds a finished split whose marker stayed; if its pages are what you want, remove " +
+    return refuse(path_ +
+                  " holds a finished split whose marker stayed; if its pages are what you want, remove " +
                   marker + " by hand");
   }
   std::optional<std::vector<std::string>> pages;
@@ -209,18 +218,21 @@ RunFolder::Claim RunFolder::take_over(const std::vector<std::string>& names) {
     bool as_a_run_makes = false;
     if (name == kOutputFolder) {
       pages = files_.list_folder(path_of(name));
-      as_a_run_makes = kind == FileSystem::Kind::kFolder && pages &&
-                       std::all_of(pages->begin(), pages->end(), [this](const std::string& page) {
-                         return is_page_file_name(page) &&
-                                files_.entry_kind(join_path(path_of(kOutputFolder), page)) == FileSystem::Kind::kFile;
-                       });
+      as_a_run_makes =
+          kind == FileSystem::Kind::kFolder && pages &&
+          std::all_of(pages->begin(), pages->end(), [this](const std::string& page) {
+            return is_page_file_name(page) &&
+                   files_.entry_kind(join_path(path_of(kOutputFolder), page)) == FileSystem::Kind::kFile;
+          });
     } else if (is_run_file_name(name)) {
-      as_a_run_makes = kind == FileSystem::Kind::kFile || (name == kDocumentAlias && kind == FileSystem::Kind::kLink);
+      as_a_run_makes =
+          kind == FileSystem::Kind::kFile || (name == kDocumentAlias && kind == FileSystem::Kind::kLink);
     }
     if (!as_a_run_makes) {
-      return refuse(path_ + " holds what an interrupted run left, and " + path_of(name) +
-                    ", which is not what a run makes there; check it, remove what is not yours by hand, and try "
-                    "again");
+      return refuse(
+          path_ + " holds what an interrupted run left, and " + path_of(name) +
+          ", which is not what a run makes there; check it, remove what is not yours by hand, and try "
+          "again");
     }
   }
   // Of runs that take it over at once, one moves the marker aside.
@@ -272,7 +284,8 @@ void RunFolder::expect(std::string_view name) { made_files_.emplace_back(name); 
 
 bool RunFolder::move_page_from(RunFolder& work, std::int32_t page) {
   if (files_.move_file(work.page_path(page), page_path(page))) return true;
-  why_ = "cannot move " + work.page_path(page) + " into " + path_of(kOutputFolder) + ": " + files_.last_error();
+  why_ =
+      "cannot move " + work.page_path(page) + " into " + path_of(kOutputFolder) + ": " + files_.last_error();
   return false;
 }
 
@@ -288,7 +301,8 @@ bool RunFolder::remove(std::string_view name) {
   const FileSystem::Kind kind = files_.entry_kind(path);
   if (kind == FileSystem::Kind::kMissing) return true;
   // A link is removed only as the document's alias, which this run made.
-  if (kind != FileSystem::Kind::kFile && !(kind == FileSystem::Kind::kLink && name == kDocumentAlias)) return false;
+  if (kind != FileSystem::Kind::kFile && !(kind == FileSystem::Kind::kLink && name == kDocumentAlias))
+    return false;
   return files_.remove_file(path);
 }
 
@@ -301,7 +315,8 @@ bool RunFolder::remove_pages() {
   bool removed = true;
   for (const std::string& page : *pages) {
     const std::string path = join_path(output, page);
-    if (!is_page_file_name(page) || files_.entry_kind(path) != FileSystem::Kind::kFile || !files_.remove_file(path))
+    if (!is_page_file_name(page) || files_.entry_kind(path) != FileSystem::Kind::kFile ||
+        !files_.remove_file(path))
       removed = false;
   }
   removed = files_.remove_folder(output) && removed;

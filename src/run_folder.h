@@ -96,7 +96,7 @@ class RunFolder {
   const RunIdentity& run_;
   std::string path_;
   bool claimed_ = false;
-  bool remove_folder_ = false;            // a work folder goes, made or taken over
+  bool remove_folder_ = false;             // a work folder goes, made or taken over
   std::vector<std::string> made_folders_;  // missing parents, then the folder, as made
   std::vector<std::string> made_files_;    // names in the folder
   bool made_output_ = false;

@@ -22,16 +22,17 @@ bool refuse_if_folder_taken(const Documents& documents, std::size_t index, FileS
   const std::string folder = files.absolute_path(document.folder());
   for (std::size_t earlier = 0; earlier < index; ++earlier) {
     if (!same_path(files.absolute_path(documents[earlier]->folder()), folder)) continue;
-    document.refuse(document.given() + " would go to " + document.folder() + ", as " + documents[earlier]->given() +
-                    " does in this call");
+    document.refuse(document.given() + " would go to " + document.folder() + ", as " +
+                    documents[earlier]->given() + " does in this call");
     return true;
   }
   return false;
 }
 
 std::size_t count_of(const Documents& documents, DocumentSplit::Outcome outcome) {
-  return static_cast<std::size_t>(std::count_if(
-      documents.begin(), documents.end(), [outcome](const auto& document) { return document->outcome() == outcome; }));
+  return static_cast<std::size_t>(
+      std::count_if(documents.begin(), documents.end(),
+                    [outcome](const auto& document) { return document->outcome() == outcome; }));
 }
 
 SplitRunResult split_all(const SplitRequest& request, SplitHost& host) {
@@ -55,8 +56,10 @@ SplitRunResult split_all(const SplitRequest& request, SplitHost& host) {
 
   std::size_t next = 0;
   for (;;) {
-    const auto running = static_cast<std::size_t>(std::count_if(
-        documents.begin(), documents.end(), [](const auto& document) { return document->process().has_value(); }));
+    const auto running =
+        static_cast<std::size_t>(std::count_if(documents.begin(), documents.end(), [](const auto& document) {
+          return document->process().has_value();
+        }));
     if (running < jobs && next < documents.size() && !host.processes.interrupted()) {
       const std::size_t index = next++;
       if (!refuse_if_folder_taken(documents, index, host.files)) documents[index]->begin();
@@ -90,8 +93,8 @@ SplitRunResult split_all(const SplitRequest& request, SplitHost& host) {
   const bool interrupted = host.processes.interrupted();
   const std::size_t split = count_of(documents, DocumentSplit::Outcome::kSplit);
   const std::size_t refused = count_of(documents, DocumentSplit::Outcome::kRefused);
-  host.report.summarize(documents.size(), split, count_of(documents, DocumentSplit::Outcome::kFailed), refused,
-                        interrupted);
+  host.report.summarize(documents.size(), split, count_of(documents, DocumentSplit::Outcome::kFailed),
+                        refused, interrupted);
   int status = kSomeDocumentFailed;
   if (split == documents.size()) status = kEveryDocumentSplit;
   if (refused == documents.size()) status = kCallRefused;

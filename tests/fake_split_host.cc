@@ -139,7 +139,8 @@ bool FakeFileSystem::remove_file(const std::string& path) {
   const auto entry = entries.find(resolve(path, false));
   if (entry == entries.end()) return failed("No such file or directory");
   if (entry->second.folder) return failed("Is a directory");
-  if (entry->second.locked) return failed("The process cannot access the file because another process has locked it");
+  if (entry->second.locked)
+    return failed("The process cannot access the file because another process has locked it");
   if (free_space) *free_space += entry->second.contents.size();
   entries.erase(entry);
   return true;

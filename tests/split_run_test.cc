@@ -53,7 +53,8 @@ struct Library {
   }
 
   SplitRunResult split(Strings documents, std::optional<std::string> folder = std::nullopt, int jobs = 0) {
-    return run_split(split_of(std::move(documents), std::move(folder), jobs), files, processes, processes, processes);
+    return run_split(split_of(std::move(documents), std::move(folder), jobs), files, processes, processes,
+                     processes);
   }
 
   // The document and the file beside it are as they were.
@@ -212,7 +213,8 @@ TEST(RunSplit, EmptiesAGivenEmptyFolderAgainAndRemovesTheFoldersItMade) {
 
 // A marker as a run of another identity writes it.
 std::string marker_of(std::string host, std::string boot, std::string process_space, std::string process) {
-  return marker_text(RunIdentity{std::move(host), std::move(boot), std::move(process_space), std::move(process)});
+  return marker_text(
+      RunIdentity{std::move(host), std::move(boot), std::move(process_space), std::move(process)});
 }
 
 struct LeftoverCase {
@@ -240,11 +242,12 @@ TEST(RunSplit, TakesOverWhatARunKilledOutrightLeftAndNothingElse) {
        true, "removed what an interrupted run left in " + dir},
       {"the document through a link",
        [&](Library& l) { l.files.add_link(join_path(dir, "document.djvu"), l.book); }, true, "removed what"},
-      {"a run that still works",
-       [&](Library& l) { l.processes.running_identities.insert("a killed run"); }, false,
-       "another run is splitting into " + dir},
+      {"a run that still works", [&](Library& l) { l.processes.running_identities.insert("a killed run"); },
+       false, "another run is splitting into " + dir},
       {"a run on another machine",
-       [&](Library& l) { l.files.entries[marker].contents = marker_of("nas", "boot-9", "pid:[1]", "a killed run"); },
+       [&](Library& l) {
+         l.files.entries[marker].contents = marker_of("nas", "boot-9", "pid:[1]", "a killed run");
+       },
        false, dir + " is used by a run on another machine, nas; if no run works there, " + by_hand},
       {"a run in another process-id namespace",
        [&](Library& l) {
@@ -256,8 +259,9 @@ TEST(RunSplit, TakesOverWhatARunKilledOutrightLeftAndNothingElse) {
       {"a finished split whose marker stayed",
        [&](Library& l) { l.files.add_file(join_path(dir, "script.txt"), "select 1\r\n"); }, false,
        dir + " holds a finished split whose marker stayed"},
-      {"a file of the user's", [&](Library& l) { l.files.add_file(join_path(dir, "notes.txt"), "the user's"); },
-       false, join_path(dir, "notes.txt") + ", which is not what a run makes there; check it"},
+      {"a file of the user's",
+       [&](Library& l) { l.files.add_file(join_path(dir, "notes.txt"), "the user's"); }, false,
+       join_path(dir, "notes.txt") + ", which is not what a run makes there; check it"},
       {"output as a link to another folder",
        [&](Library& l) {
          l.files.entries.erase(page_in(dir, 1));
@@ -303,7 +307,11 @@ TEST(RunSplit, TakesOverWhatARunKilledOutrightLeftAndNothingElse) {
     if (test.taken_over) {
       EXPECT_EQ(result.status, kEveryDocumentSplit);
       EXPECT_EQ(library.files.entries[join_path(dir, "script.txt")].contents, expected_script(3));
-      Strings expected = {dir, join_path(dir, "output"), page_in(dir, 1), page_in(dir, 2), page_in(dir, 3),
+      Strings expected = {dir,
+                          join_path(dir, "output"),
+                          page_in(dir, 1),
+                          page_in(dir, 2),
+                          page_in(dir, 3),
                           join_path(dir, "script.txt")};
       std::sort(expected.begin(), expected.end());
       EXPECT_EQ(library.files.below(dir), expected);
@@ -334,7 +342,8 @@ TEST(RunSplit, NeverTakesOverAFinishedSplitWhoseMarkerStayed) {
   EXPECT_EQ(library.split({library.book}).status, kEveryDocumentSplit);
   EXPECT_NE(library.processes.printed_as_error.find("could not remove " + marker), std::string::npos)
       << library.processes.printed_as_error;
-  EXPECT_NE(library.processes.printed_as_error.find("refuses until you remove it by hand"), std::string::npos);
+  EXPECT_NE(library.processes.printed_as_error.find("refuses until you remove it by hand"),
+            std::string::npos);
 
   // The run has ended; another document is split into the same folder.
   library.processes.running_identities.clear();
@@ -345,7 +354,8 @@ TEST(RunSplit, NeverTakesOverAFinishedSplitWhoseMarkerStayed) {
   library.processes.printed_as_error.clear();
 
   EXPECT_EQ(library.split({join_path("/books", "other.djvu")}, library.pages_folder).status, kCallRefused);
-  EXPECT_NE(library.processes.printed_as_error.find("holds a finished split whose marker stayed"), std::string::npos)
+  EXPECT_NE(library.processes.printed_as_error.find("holds a finished split whose marker stayed"),
+            std::string::npos)
       << library.processes.printed_as_error;
   EXPECT_EQ(library.files.entries.size(), before.size());
   for (int page = 1; page <= 3; ++page) {
@@ -386,8 +396,10 @@ TEST(RunSplit, LetsDjvusedWorkInAPlainFolderWhereItCannotWorkInDir) {
     Library library;
     arrange(library);
     // Room for the run's files and one page, once the killed run's are gone.
-    const std::size_t freed = library.files.entries[join_path(killed, ".djvu-split-document-run")].contents.size() + 4;
-    library.files.free_space = bytes_before_pages() + marker_text(library.processes.identity).size() + 30 - freed;
+    const std::size_t freed =
+        library.files.entries[join_path(killed, ".djvu-split-document-run")].contents.size() + 4;
+    library.files.free_space =
+        bytes_before_pages() + marker_text(library.processes.identity).size() + 30 - freed;
 
     EXPECT_EQ(library.split({library.book}).status, kSomeDocumentFailed);
 
@@ -460,7 +472,8 @@ TEST(RunSplit, DrawsARunningCountOnAConsoleOnlyAndWaitsForAKeyWhenAlone) {
 // was, or says what it could not remove.
 TEST(RunSplit, NoRefusedCallMakesAFailureLookLikeSuccessOrLosesAFile) {
   enum class Scenario { kInDir, kInAWorkFolder, kTakingOverALeftover };
-  for (const Scenario scenario : {Scenario::kInDir, Scenario::kInAWorkFolder, Scenario::kTakingOverALeftover}) {
+  for (const Scenario scenario :
+       {Scenario::kInDir, Scenario::kInAWorkFolder, Scenario::kTakingOverALeftover}) {
     const char* name = scenario == Scenario::kInDir           ? "in DIR"
                        : scenario == Scenario::kInAWorkFolder ? "in a work folder"
                                                               : "taking over a leftover";
@@ -503,7 +516,8 @@ TEST(RunSplit, NoRefusedCallMakesAFailureLookLikeSuccessOrLosesAFile) {
         EXPECT_TRUE(leftover_as_it_was || !library.files.has(dir) ||
                     said.find("still in " + dir) != std::string::npos ||
                     said.find(dir + " is empty again") != std::string::npos ||
-                    said.find("cannot remove") != std::string::npos || library.files.below(dir) == Strings{dir})
+                    said.find("cannot remove") != std::string::npos ||
+                    library.files.below(dir) == Strings{dir})
             << said;
         EXPECT_TRUE(!library.files.has(work_folder) || said.find(work_folder) != std::string::npos) << said;
       }
@@ -535,9 +549,8 @@ TEST(RunSplit, RefusesADocumentWhoseFolderAnEarlierOneOfTheCallHas) {
 
   EXPECT_EQ(result.status, kSomeDocumentFailed);
   EXPECT_NE(library.processes.printed.find(library.book + ": saved 3 pages"), std::string::npos);
-  EXPECT_NE(library.processes.printed_as_error.find(again + " would go to " +
-                                                    default_pages_folder(again) + ", as " + library.book +
-                                                    " does in this call"),
+  EXPECT_NE(library.processes.printed_as_error.find(again + " would go to " + default_pages_folder(again) +
+                                                    ", as " + library.book + " does in this call"),
             std::string::npos)
       << library.processes.printed_as_error;
   EXPECT_NE(library.processes.printed_as_error.find("1 of 2 documents split, 1 refused"), std::string::npos);
@@ -574,47 +587,56 @@ TEST(RunSplit, WaitsWithoutATimeLimitAndForNoMoreProcessesThanItCanWaitFor) {
 // splits, neither removes what the other made, and the pages that one
 // reports saved are whole at the end.
 TEST(RunSplit, TwoRunsOfOneDocumentAtOnceNeverUndoEachOther) {
-  int meetings = 0;
-  for (int meet_at = 1;; ++meet_at) {
-    SCOPED_TRACE("the second run starts at call " + std::to_string(meet_at) + " of the first");
-    Library library;
-    FakeProcesses second(library.files);
-    second.identity.process = "the second run";
-    second.running_identities = {"this run", "the second run"};
-    library.processes.running_identities.insert("the second run");
-    std::optional<SplitRunResult> second_result;
-    int calls = 0;
-    library.files.refuse = [&](const std::string&) {
-      if (++calls == meet_at) {
-        const auto first_calls = std::move(library.files.refuse);
-        library.files.refuse = nullptr;
-        second_result = run_split(split_of({library.book}), library.files, second, second, second);
-        library.files.refuse = first_calls;
+  for (const bool over_a_leftover : {false, true}) {
+    int meetings = 0;
+    for (int meet_at = 1;; ++meet_at) {
+      SCOPED_TRACE("the second run starts at call " + std::to_string(meet_at) + " of the first" +
+                   (over_a_leftover ? ", both over a killed run's leftover" : ""));
+      Library library;
+      if (over_a_leftover) {
+        library.files.add_file(join_path(library.pages_folder, ".djvu-split-document-run"),
+                               marker_of("this-machine", "boot-2", "pid:[1]", "a killed run"));
+        library.files.add_file(page_in(library.pages_folder, 1), "AT&T");
       }
-      return false;
-    };
+      FakeProcesses second(library.files);
+      second.identity.process = "the second run";
+      second.running_identities = {"this run", "the second run"};
+      library.processes.running_identities.insert("the second run");
+      std::optional<SplitRunResult> second_result;
+      int calls = 0;
+      library.files.refuse = [&](const std::string&) {
+        if (++calls == meet_at) {
+          const auto first_calls = std::move(library.files.refuse);
+          library.files.refuse = nullptr;
+          second_result = run_split(split_of({library.book}), library.files, second, second, second);
+          library.files.refuse = first_calls;
+        }
+        return false;
+      };
 
-    const SplitRunResult first_result = library.split({library.book});
-    if (!second_result) break;  // the first run made fewer calls
-    ++meetings;
+      const SplitRunResult first_result = library.split({library.book});
+      if (!second_result) break;  // the first run made fewer calls
+      ++meetings;
 
-    const int first = first_result.status;
-    const int other = second_result->status;
-    EXPECT_FALSE(first == kEveryDocumentSplit && other == kEveryDocumentSplit);
-    EXPECT_TRUE(first == kEveryDocumentSplit || other == kEveryDocumentSplit)
-        << library.processes.printed_as_error << second.printed_as_error;
-    EXPECT_TRUE(first == kCallRefused || other == kCallRefused)
-        << library.processes.printed_as_error << second.printed_as_error;
-    for (int page = 1; page <= 3; ++page) {
-      EXPECT_EQ(check_saved_page(library.files.entries[page_in(library.pages_folder, page)].contents),
-                SavedPage::kWhole);
+      const int first = first_result.status;
+      const int other = second_result->status;
+      EXPECT_FALSE(first == kEveryDocumentSplit && other == kEveryDocumentSplit);
+      EXPECT_TRUE(first == kEveryDocumentSplit || other == kEveryDocumentSplit)
+          << library.processes.printed_as_error << second.printed_as_error;
+      EXPECT_TRUE(first == kCallRefused || other == kCallRefused)
+          << library.processes.printed_as_error << second.printed_as_error;
+      for (int page = 1; page <= 3; ++page) {
+        EXPECT_EQ(check_saved_page(library.files.entries[page_in(library.pages_folder, page)].contents),
+                  SavedPage::kWhole);
+      }
+      EXPECT_EQ(library.files.entries[join_path(library.pages_folder, "script.txt")].contents,
+                expected_script(3));
+      EXPECT_FALSE(library.files.has(join_path(library.pages_folder, ".djvu-split-document-run")));
+      library.expect_untouched();
+      ASSERT_LT(meet_at, 1000);
     }
-    EXPECT_EQ(library.files.entries[join_path(library.pages_folder, "script.txt")].contents, expected_script(3));
-    EXPECT_FALSE(library.files.has(join_path(library.pages_folder, ".djvu-split-document-run")));
-    library.expect_untouched();
-    ASSERT_LT(meet_at, 1000);
+    EXPECT_GT(meetings, 20);
   }
-  EXPECT_GT(meetings, 20);
 }
 
 }  // namespace
