@@ -87,13 +87,15 @@ std::string split_usage() {
   text += kWindowsPaths
               ? ", /?  this text\n\nIt needs djvused.exe (DjVuLibre for Windows) beside it or on PATH.\n"
               : "  this text\n\nIt needs djvused (DjVuLibre) on PATH.\n";
-  text += "Exit status: " + std::to_string(kEveryDocumentSplit) + " when every document was split; " +
-          std::to_string(kSomeDocumentFailed) +
-          " when any was tried\n"
-          "and could not be finished (the others are kept); " +
-          std::to_string(kCallRefused) +
-          " when nothing was tried, as the\n"
-          "call cannot be done as asked (no such document, DIR not empty, no djvused).\n";
+  // Appended piece by piece: GCC 12 warns of an overlap that is not there
+  // in a chain of + on std::string.
+  text += "Exit status: ";
+  text += std::to_string(kEveryDocumentSplit);
+  text += " when every document was split; ";
+  text += std::to_string(kSomeDocumentFailed);
+  text += " when any was tried\nand could not be finished (the others are kept); ";
+  text += std::to_string(kCallRefused);
+  text += " when nothing was tried, as the\ncall cannot be done as asked (no such document, DIR not empty, no djvused).\n";
   return text;
 }
 

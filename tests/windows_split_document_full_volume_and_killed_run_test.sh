@@ -5,7 +5,8 @@
 #     has room the same command splits;
 #   a run ended outright by TerminateProcess (taskkill /f), as Task Manager
 #     ends it, part way through a 1000-page split: djvused.exe ends with it,
-#     and the next run of the same command removes what it left and splits.
+#     and the next run of the same command removes what it left and splits;
+#     but not while the leftover's output is a link to the user's pages.
 # The mount needs root.
 # Usage: windows_split_document_full_volume_and_killed_run_test.sh TOOL_EXE SPLITTER_EXE LAUNCHER_EXE SOURCE_DIR SCRATCH_DIR WINE...
 set -euo pipefail
@@ -73,6 +74,15 @@ for ((tick = 0; tick < 100; tick++)); do
 done
 ! pgrep -x djvused.exe > /dev/null || fail "djvused.exe still runs 10 s after the program was ended"
 [ -e big-pages/.djvu-split-document-run ] || fail "no sign of the killed run in big-pages"
+# Its output replaced by a link to the user's own pages, which Windows shows
+# as a reparse point: never followed, nothing taken over.
+mkdir users-pages && cp big-pages/output/0001.djvu big.djvu users-pages/
+mv big-pages/output killed-output && ln -s ../users-pages big-pages/output
+split big.djvu
+[ "$status" -eq 2 ] || fail "the run over a leftover with a link ended with $status: $(cat said.txt)"
+grep -qF "which is not what a run makes there" said.txt || fail "no word of the link: $(cat said.txt)"
+[ "$(ls users-pages)" = "$(printf '0001.djvu\nbig.djvu')" ] || fail "the run changed the user's pages: $(ls users-pages)"
+rm big-pages/output && mv killed-output big-pages/output
 split big.djvu
 [ "$status" -eq 0 ] || fail "the run after the killed one ended with $status: $(cat said.txt)"
 grep -qF "removed what an interrupted run left in big-pages" said.txt || fail "no word of what was removed: $(cat said.txt)"

@@ -8,7 +8,8 @@
 # sees it, where the document must be copied. Each split must be page-exact
 # (check_split), with no work folder left. An indirect document in a folder
 # the code page cannot name must be refused with status 2, leaving nothing
-# behind; in a plain folder it splits.
+# behind; in a plain folder it splits. With UTF-8 as the code page, set by a
+# manifest beside each program, even that one splits.
 # Usage: windows_split_document_names_in_any_script_test.sh TOOL_EXE SPLITTER_EXE LAUNCHER_EXE SOURCE_DIR SCRATCH_DIR WINE...
 set -euo pipefail
 
@@ -137,5 +138,34 @@ if [ "$status" -ne 0 ] || ! check_split sample.djvu d/plain/index-pages/output; 
 fi
 no_work_folder_left
 
+# UTF-8 as the ANSI code page, as Windows 10 1903 and later set it for a
+# program with an activeCodePage manifest (Wine honours one beside the
+# program): djvused.exe can then be given any name, even an indirect
+# document's, which no other code page here lets it open.
+mkdir programs-utf8
+cp "$splitter" "$djvused_exe" programs-utf8/
+for exe in djvu-split-document.exe djvused.exe; do
+  cat > "programs-utf8/$exe.manifest" << 'MANIFEST'
+<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<assembly manifestVersion="1.0" xmlns="urn:schemas-microsoft-com:asm.v1">
+  <application xmlns="urn:schemas-microsoft-com:asm.v3">
+    <windowsSettings>
+      <activeCodePage xmlns="http://schemas.microsoft.com/SMI/2019/WindowsSettings">UTF-8</activeCodePage>
+    </windowsSettings>
+  </application>
+</assembly>
+MANIFEST
+done
+program=$(windows_path programs-utf8)\\djvu-split-document.exe
+expect_split en_US.UTF-8 "d/UTF-8/Книга & 東京.djvu"
+mkdir -p "d/Документы UTF-8"
+djvmcvt -i sample.djvu "d/Документы UTF-8" "Индекс.djvu"
+split en_US.UTF-8 "D:\\Документы UTF-8\\Индекс.djvu"
+if [ "$status" -ne 0 ] || ! check_split sample.djvu "d/Документы UTF-8/Индекс-pages/output"; then
+  echo "FAILED: under the UTF-8 code page, an indirect document in a Cyrillic folder ended with status $status: $(cat said.txt)" >&2
+  failures=$((failures + 1))
+fi
+no_work_folder_left
+
 [ "$failures" -eq 0 ] || fail "$failures cases failed"
-echo "every name split page for page, under code pages 1252, 1251 and 932"
+echo "every name split page for page, under code pages 1252, 1251, 932 and UTF-8"
