@@ -95,7 +95,9 @@ std::string split_usage() {
   text += std::to_string(kSomeDocumentFailed);
   text += " when any was tried\nand could not be finished (the others are kept); ";
   text += std::to_string(kCallRefused);
-  text += " when nothing was tried, as the\ncall cannot be done as asked (no such document, DIR not empty, no djvused).\n";
+  text +=
+      " when nothing was tried, as the\ncall cannot be done as asked (no such document, DIR not empty, no "
+      "djvused).\n";
   return text;
 }
 

@@ -1,8 +1,8 @@
-#include "code_page-win32.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "code_page-win32.h"
 
 namespace {
 
@@ -11,8 +11,8 @@ constexpr DWORD kErrInvalidChars = 0x00000080;  // WC_ERR_INVALID_CHARS
 // WideCharToMultiByte as Windows documents it for UTF-8 and UTF-7, which
 // Wine does not enforce: any flag but WC_ERR_INVALID_CHARS (UTF-8 only), or
 // a used-default flag, fails the call.
-int WINAPI as_windows_documents_it(UINT code_page, DWORD flags, LPCWCH text, int length, LPSTR bytes, int size,
-                                   LPCCH default_char, LPBOOL used_default) {
+int WINAPI as_windows_documents_it(UINT code_page, DWORD flags, LPCWCH text, int length, LPSTR bytes,
+                                   int size, LPCCH default_char, LPBOOL used_default) {
   if (code_page == CP_UTF8 || code_page == CP_UTF7) {
     const DWORD allowed = code_page == CP_UTF8 ? kErrInvalidChars : 0;
     if ((flags & ~allowed) != 0 || default_char != nullptr || used_default != nullptr) {
@@ -48,8 +48,7 @@ TEST(CodePageHolds, TellsWhichNamesTheAnsiCodePageHolds) {
       {932, L"D:\\Straße.djvu", false},
   };
   for (const CodePageCase& test : cases) {
-    SCOPED_TRACE("code page " + std::to_string(test.code_page) + ", case " +
-                 std::to_string(&test - cases));
+    SCOPED_TRACE("code page " + std::to_string(test.code_page) + ", case " + std::to_string(&test - cases));
     EXPECT_EQ(code_page_holds(test.code_page, test.text, as_windows_documents_it), test.holds);
   }
 }
