@@ -3,7 +3,9 @@
 # when the call is wrong, the document or djvused.exe is missing, or DIR is
 # not empty, and ends with status 1 when djvused cannot read a document or
 # a page is missing. It leaves the caller's files alone and nothing of its
-# own. /?, -h and --help print the usage. split-document.cmd, the shim for
+# own. Of two names for one folder in a call, the second is refused; of two
+# runs of one document at once, one splits it and the other refuses. /?, -h
+# and --help print the usage. split-document.cmd, the shim for
 # old shortcuts, says so when the program is not beside it.
 # Usage: windows_split_document_errors_test.sh TOOL_EXE SPLITTER_EXE LAUNCHER_EXE SOURCE_DIR SCRATCH_DIR WINE...
 set -euo pipefail
@@ -64,6 +66,33 @@ for option in '/?' -h --help; do
     echo "FAILED: djvu-split-document.exe $option ended with $status and said: $(cat stdout.txt stderr.txt)" >&2
     failures=$((failures + 1))
   fi
+done
+
+# One folder for two names of one document in a call: the second is refused.
+rm -r document-pages  # split with a-file above
+expect 1 "^djvu-split-document: DOCUMENT.DJVU would go to DOCUMENT-pages, as document.djvu does in this call" \
+  "$program" document.djvu DOCUMENT.DJVU
+check_split document.djvu document-pages/output || failures=$((failures + 1))
+rm -r document-pages
+# The same document dropped twice at once: one run splits it, the other
+# refuses, and neither undoes the other.
+for round in 1 2 3; do
+  "${wine[@]}" cmd /c "$program" document.djvu > first.txt 2>&1 &
+  first=$!
+  "${wine[@]}" cmd /c "$program" document.djvu > second.txt 2>&1 &
+  second=$!
+  statuses=""
+  for pid in $first $second; do
+    status=0
+    wait "$pid" || status=$?
+    statuses+="$status "
+  done
+  if { [ "$statuses" != "0 2 " ] && [ "$statuses" != "2 0 " ]; } || ! check_split document.djvu document-pages/output ||
+    [ -e document-pages/.djvu-split-document-run ]; then
+    echo "FAILED: round $round of two runs at once ended with $statuses: $(cat first.txt second.txt)" >&2
+    failures=$((failures + 1))
+  fi
+  rm -rf document-pages
 done
 
 [ "$(cat holds-a-file/notes.txt)" = mine ] && [ "$(ls holds-a-file)" = notes.txt ] ||
