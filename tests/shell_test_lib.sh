@@ -79,3 +79,20 @@ check_split() {
     fi
   done
 }
+
+# twice_at_once COMMAND...: starts COMMAND twice at once, with their output
+# in first.txt and second.txt, and leaves their statuses, in the order they
+# were started, in $statuses (as "0 2 ").
+twice_at_once() {
+  local first second pid status
+  "$@" > first.txt 2>&1 &
+  first=$!
+  "$@" > second.txt 2>&1 &
+  second=$!
+  statuses=""
+  for pid in $first $second; do
+    status=0
+    wait "$pid" || status=$?
+    statuses+="$status "
+  done
+}

@@ -75,6 +75,17 @@ a_big_document() {
   djvm -c "$1" $(printf 'forty.djvu %.0s' {1..25})
 }
 
+# split_big_document_in_background: the program on big.djvu in the
+# background, its process id in $pid, once it has saved 20 pages.
+split_big_document_in_background() {
+  "$program" big.djvu > said.txt 2>&1 &
+  pid=$!
+  for ((tick = 0; tick < 200; tick++)); do
+    [ "$(ls big-pages/output 2> /dev/null | wc -l)" -ge 20 ] && break
+    sleep 0.05
+  done
+}
+
 # djvused_of DIR: the ids of running djvused processes that work in DIR.
 djvused_of() {
   local process
@@ -183,12 +194,7 @@ case $case_name in
   interrupted_then_rerun)
     a_big_document big.djvu
     for signal in INT TERM HUP KILL; do
-      "$program" big.djvu > said.txt 2>&1 &
-      pid=$!
-      for ((tick = 0; tick < 200; tick++)); do
-        [ "$(ls big-pages/output 2> /dev/null | wc -l)" -ge 20 ] && break
-        sleep 0.05
-      done
+      split_big_document_in_background
       kill -s "$signal" "$pid"
       status=0
       wait "$pid" || status=$?
@@ -209,12 +215,7 @@ case $case_name in
     ;;
   leftover_with_a_link)
     a_big_document big.djvu
-    "$program" big.djvu > said.txt 2>&1 &
-    pid=$!
-    for ((tick = 0; tick < 200; tick++)); do
-      [ "$(ls big-pages/output 2> /dev/null | wc -l)" -ge 20 ] && break
-      sleep 0.05
-    done
+    split_big_document_in_background
     kill -s KILL "$pid"
     wait "$pid" || true
     sleep 0.5
@@ -233,16 +234,7 @@ case $case_name in
   same_document_twice_at_once)
     bash "$source_dir/tests/make-sample-document.sh" document.djvu 12
     for round in 1 2 3 4 5 6; do
-      "$program" document.djvu > first.txt 2>&1 &
-      first=$!
-      "$program" document.djvu > second.txt 2>&1 &
-      second=$!
-      statuses=""
-      for pid in $first $second; do
-        status=0
-        wait "$pid" || status=$?
-        statuses+="$status "
-      done
+      twice_at_once "$program" document.djvu
       [ "$statuses" = "0 2 " ] || [ "$statuses" = "2 0 " ] ||
         fail "round $round: the two runs ended with $statuses: $(cat first.txt second.txt)"
       grep -qE "another run|already exists and is not an empty directory" first.txt second.txt ||

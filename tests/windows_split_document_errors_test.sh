@@ -77,16 +77,7 @@ rm -r document-pages
 # The same document dropped twice at once: one run splits it, the other
 # refuses, and neither undoes the other.
 for round in 1 2 3; do
-  "${wine[@]}" cmd /c "$program" document.djvu > first.txt 2>&1 &
-  first=$!
-  "${wine[@]}" cmd /c "$program" document.djvu > second.txt 2>&1 &
-  second=$!
-  statuses=""
-  for pid in $first $second; do
-    status=0
-    wait "$pid" || status=$?
-    statuses+="$status "
-  done
+  twice_at_once "${wine[@]}" cmd /c "$program" document.djvu
   if { [ "$statuses" != "0 2 " ] && [ "$statuses" != "2 0 " ]; } || ! check_split document.djvu document-pages/output ||
     [ -e document-pages/.djvu-split-document-run ]; then
     echo "FAILED: round $round of two runs at once ended with $statuses: $(cat first.txt second.txt)" >&2
