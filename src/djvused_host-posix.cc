@@ -51,15 +51,20 @@ std::string RealDjvusedHost::find_djvused() {
   std::size_t begin = 0;
   while (begin <= entries.size()) {
     const std::size_t end = std::min(entries.find(':', begin), entries.size());
-    std::string folder(entries.substr(begin, end - begin));
+    const std::string_view entry = entries.substr(begin, end - begin);
     begin = end + 1;
-    if (folder.empty()) folder = ".";
-    if (folder[0] != '/') {
-      const std::string here = current_folder();
-      if (here.empty()) continue;
-      folder = here + (folder == "." ? "" : "/" + folder);
+    std::string candidate;
+    if (entry.empty() || entry[0] != '/') {
+      candidate = current_folder();
+      if (candidate.empty()) continue;
+      if (!entry.empty() && entry != ".") {
+        candidate += '/';
+        candidate += entry;
+      }
+    } else {
+      candidate = entry;
     }
-    const std::string candidate = folder + "/djvused";
+    candidate += "/djvused";
     struct stat status {};
     if (::stat(candidate.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
         ::access(candidate.c_str(), X_OK) == 0) {
