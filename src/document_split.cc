@@ -12,32 +12,37 @@ namespace {
 
 // The name of a work folder, followed by a number.
 constexpr std::string_view kWorkFolderPrefix = "djvu-split-";
-// Enough of a document to tell an indirect one: "AT&T", FORM, length,
-// DJVM, DIRM, length, and the DIRM's flags.
-constexpr std::size_t kDocumentHeaderSize = 25;
+// Enough of a document to tell an indirect one and the number of its files:
+// "AT&T", FORM, length, DJVM, DIRM, length, the DIRM's flags and count.
+constexpr std::size_t kDocumentHeaderSize = 27;
 
-// The first line of what djvused said, for a message; empty when it said nothing.
-std::string first_line(const std::optional<std::string>& text) {
-  if (!text) return "";
-  std::string line = text->substr(0, text->find_first_of("\r\n"));
-  return line.substr(0, 200);
+// The first line of what djvused wrote to its standard error, for a message;
+// for the count, of what it wrote in its place, where it wrote anything.
+std::string djvused_said(const ProcessEnd& end, bool for_the_count = false) {
+  const bool output = end.output.find_first_not_of(" \t\r\n") != std::string::npos;
+  const std::string& text = for_the_count && output ? end.output : end.errors;
+  const std::size_t begin = std::min(text.find_first_not_of(" \t\r\n"), text.size());
+  const std::size_t end_of_line = std::min(text.find_first_of("\r\n", begin), text.size());
+  const std::string words = text.substr(begin, std::min<std::size_t>(end_of_line - begin, 200));
+  return words.empty() ? "" : " (djvused: " + words + ")";
 }
 
-// The count djvused printed: decimal digits after any blanks; 0 when none.
-std::int32_t page_count_in(const std::optional<std::string>& text) {
-  if (!text) return 0;
-  std::size_t at = text->find_first_not_of(" \t\r\n");
-  std::int64_t count = 0;
-  for (; at < text->size() && (*text)[at] >= '0' && (*text)[at] <= '9' && count <= INT32_MAX; ++at) {
-    count = count * 10 + ((*text)[at] - '0');
-  }
-  return static_cast<std::int32_t>(std::min<std::int64_t>(count, INT32_MAX));
+// The most pages the document can have, where its header tells: one for a
+// single page, and for a multi-page document the number of files its
+// directory lists, of which the pages are some.
+std::optional<std::int32_t> most_pages_of(const std::optional<std::string>& header) {
+  if (!header || header->size() < 16 || header->substr(0, 8) != "AT&TFORM") return std::nullopt;
+  const std::string_view bytes = *header;
+  if (bytes.substr(12, 4) == "DJVU") return 1;
+  if (bytes.size() < kDocumentHeaderSize || bytes.substr(12, 4) != "DJVM" || bytes.substr(16, 4) != "DIRM")
+    return std::nullopt;
+  return static_cast<std::int32_t>(static_cast<unsigned char>(bytes[25]) << 8 | static_cast<unsigned char>(bytes[26]));
 }
 
 // An indirect document keeps its pages in files beside it, which djvused
 // finds only through the document's own path.
 bool is_indirect(const std::optional<std::string>& header) {
-  if (!header || header->size() < kDocumentHeaderSize) return false;
+  if (!header || header->size() < 25) return false;
   const std::string_view bytes = *header;
   return bytes.substr(0, 8) == "AT&TFORM" && bytes.substr(12, 4) == "DJVM" && bytes.substr(16, 4) == "DIRM" &&
          (static_cast<unsigned char>(bytes[24]) & 0x80) == 0;
@@ -96,6 +101,7 @@ void DocumentSplit::begin() {
     return;
   }
   const bool indirect = is_indirect(header);
+  most_pages_ = most_pages_of(header);
   if (indirect && !host_.djvused_host.can_name(absolute)) {
     refuse(given_ +
            " is an indirect document, whose pages are files beside it, and djvused cannot be given "
@@ -163,44 +169,56 @@ bool DocumentSplit::prepare_work_folder() {
   return false;
 }
 
+// djvused counts the pages and saves them in one process where the header
+// tells how many pages there can be at most: "n", then the script for that
+// many. djvused holds back what it prints until it ends, so the count
+// cannot come first; it stops, with status 10, at the first page past the
+// last. Elsewhere it counts first, and is started again for the pages.
 void DocumentSplit::start_count() {
-  work().expect(kCountFile);
-  process_ =
-      host_.processes.start(host_.djvused, {"-e", "n", source_}, work().path(), std::string(kCountFile));
+  saving_ = most_pages_.has_value();
+  if (saving_) {
+    process_ =
+        host_.processes.start(host_.djvused, {source_}, work().path(), "n\n" + split_script_text(*most_pages_));
+  } else {
+    process_ = host_.processes.start(host_.djvused, {"-e", "n", source_}, work().path(), "");
+  }
   if (!process_) fail("cannot start djvused: " + host_.processes.last_error());
 }
 
 void DocumentSplit::start_split() {
-  if (!work().write(kScriptInProgress, split_script_text(pages_))) {
-    fail(work().why());
-    return;
-  }
   saving_ = true;
-  work().expect(kDjvusedLog);
-  process_ = host_.processes.start(host_.djvused, {source_, "-f", std::string(kScriptInProgress)},
-                                   work().path(), std::string(kDjvusedLog));
+  process_ = host_.processes.start(host_.djvused, {source_}, work().path(), split_script_text(pages_));
   if (!process_) fail("cannot start djvused: " + host_.processes.last_error());
 }
 
 void DocumentSplit::on_end(const ProcessEnd& ended) {
   process_.reset();
-  if (saving_) {
+  if (saving_ && !most_pages_) {
     finish_split(ended);
     return;
   }
-  const std::optional<std::string> said = host_.files.read_file(work().path_of(kCountFile), 4096);
-  pages_ = page_count_in(said);
-  if (ended.exit_code != 0 || pages_ < 1) {
-    const std::string words = first_line(said);
-    fail("djvused could not count its pages" + (words.empty() ? "" : " (djvused: " + words + ")") +
-         how_djvused_ended(ended));
+  pages_ = page_count_in_text(ended.output).value_or(0);
+  if (pages_ < 1 || pages_ > most_pages_.value_or(INT32_MAX) || (!saving_ && ended.exit_code != 0)) {
+    fail("djvused could not count its pages" + djvused_said(ended, true) + how_djvused_ended(ended));
     return;
   }
-  start_split();
+  if (!saving_) {
+    start_split();
+    return;
+  }
+  // Past the last page, as it should: what it said of that page is no fault.
+  if (ended.exit_code == 10 && ended.signal.empty() && pages_ < *most_pages_) {
+    ProcessEnd whole = ended;
+    whole.exit_code = 0;
+    whole.errors.clear();
+    finish_split(whole);
+    return;
+  }
+  finish_split(ended);
 }
 
 std::int32_t DocumentSplit::pages_saved() {
-  while (pages_saved_ < pages_ &&
+  while (pages_saved_ < std::max(pages_, most_pages_.value_or(0)) &&
          host_.files.kind_of(work().page_path(pages_saved_ + 1)) == FileSystem::Kind::kFile) {
     ++pages_saved_;
   }
@@ -209,7 +227,6 @@ std::int32_t DocumentSplit::pages_saved() {
 
 void DocumentSplit::finish_split(const ProcessEnd& ended) {
   FileSystem& files = host_.files;
-  const std::string said = first_line(files.read_file(work().path_of(kDjvusedLog), 4096));
   if (work_) {
     for (std::int32_t page = 1; page <= pages_; ++page) {
       if (files.kind_of(work_->page_path(page)) == FileSystem::Kind::kMissing) continue;  // the check says so
@@ -219,7 +236,6 @@ void DocumentSplit::finish_split(const ProcessEnd& ended) {
       }
     }
   }
-  const std::string djvused_said = said.empty() ? "" : " (djvused: " + said + ")";
   for (std::int32_t page = 1; page <= pages_; ++page) {
     const std::string path = folder_.page_path(page);
     const std::optional<std::string> contents = files.read_file(path, SIZE_MAX);
@@ -227,12 +243,15 @@ void DocumentSplit::finish_split(const ProcessEnd& ended) {
     if (!contents || state != SavedPage::kWhole) {
       const std::string what = !contents ? "is missing" : describe(state);
       fail("page " + std::to_string(page) + " of " + std::to_string(pages_) + ", " + path + ", " + what +
-           djvused_said + how_djvused_ended(ended));
+           djvused_said(ended) + how_djvused_ended(ended));
       return;
     }
   }
-  // script.txt in DIR marks the split as finished: no later run takes it over.
-  if (!folder_.finish_script_from(work())) {
+  if (ended.exit_code != 0) {
+    fail("djvused failed" + djvused_said(ended) + how_djvused_ended(ended));
+    return;
+  }
+  if (!folder_.write_script(split_script_text(pages_))) {
     fail(folder_.why());
     return;
   }

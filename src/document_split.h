@@ -49,6 +49,7 @@ class DocumentSplit {
   Outcome outcome() const { return outcome_; }
   // Past the count, with the page files saved so far for the running count.
   bool saving() const { return outcome_ == Outcome::kRunning && saving_; }
+  // The count, once djvused has told it; 0 before.
   std::int32_t pages() const { return pages_; }
   std::int32_t pages_saved();
 
@@ -70,6 +71,7 @@ class DocumentSplit {
   std::string folder_path_;
   bool claimed_folder_ = false;
   std::string source_;  // what djvused opens
+  std::optional<std::int32_t> most_pages_;  // as the header tells; nothing where it does not
   std::int32_t pages_ = 0;
   std::int32_t pages_saved_ = 0;
   bool saving_ = false;

@@ -145,10 +145,11 @@ namespace {
 
 // Writes the bytes into a file opened with these flags; a write that takes
 // nothing (a full disk that reports no error) counts as ENOSPC.
-bool write_whole(const std::string& path, int flags, std::string_view contents) {
+bool write_whole(const std::string& path, int flags, std::string_view contents, bool& opened) {
   Descriptor file(
       retry_if_interrupted([&] { return ::open(path.c_str(), flags | O_WRONLY | O_CLOEXEC, 0666); }));
-  if (file.fd < 0) return false;
+  opened = file.fd >= 0;
+  if (!opened) return false;
   errno = ENOSPC;
   return write_all(file.fd, contents) && file.close();
 }
@@ -156,12 +157,15 @@ bool write_whole(const std::string& path, int flags, std::string_view contents) 
 }  // namespace
 
 bool RealFileSystem::write_file(const std::string& path, std::string_view contents) {
-  return write_whole(path, O_CREAT | O_TRUNC, contents) || note_failure();
+  bool opened = false;
+  return write_whole(path, O_CREAT | O_TRUNC, contents, opened) || note_failure();
 }
 
 FileSystem::Made RealFileSystem::write_new_file(const std::string& path, std::string_view contents) {
-  if (write_whole(path, O_CREAT | O_EXCL, contents)) return Made::kMade;
+  bool opened = false;
+  if (write_whole(path, O_CREAT | O_EXCL, contents, opened)) return Made::kMade;
   note_failure();
+  if (opened) ::unlink(path.c_str());  // made by this call, and cut short
   return error_ == EEXIST ? Made::kAlreadyThere : Made::kFailed;
 }
 

@@ -119,10 +119,11 @@ namespace {
 
 // Writes the bytes into a file made with this disposition; a write that
 // takes nothing counts as a full disk.
-bool write_whole(const std::wstring& path, DWORD disposition, std::string_view contents) {
+bool write_whole(const std::wstring& path, DWORD disposition, std::string_view contents, bool& opened) {
   Handle file(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, disposition,
                           FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.valid()) return false;
+  opened = file.valid();
+  if (!opened) return false;
   while (!contents.empty()) {
     DWORD taken = 0;
     const auto size = static_cast<DWORD>(std::min<std::size_t>(contents.size(), 1 << 20));
@@ -139,12 +140,15 @@ bool write_whole(const std::wstring& path, DWORD disposition, std::string_view c
 }  // namespace
 
 bool RealFileSystem::write_file(const std::string& path, std::string_view contents) {
-  return write_whole(to_wide(path), CREATE_ALWAYS, contents) || note_failure();
+  bool opened = false;
+  return write_whole(to_wide(path), CREATE_ALWAYS, contents, opened) || note_failure();
 }
 
 FileSystem::Made RealFileSystem::write_new_file(const std::string& path, std::string_view contents) {
-  if (write_whole(to_wide(path), CREATE_NEW, contents)) return Made::kMade;
+  bool opened = false;
+  if (write_whole(to_wide(path), CREATE_NEW, contents, opened)) return Made::kMade;
   note_failure();
+  if (opened) DeleteFileW(to_wide(path).c_str());  // made by this call, and cut short
   return error_ == ERROR_FILE_EXISTS ? Made::kAlreadyThere : Made::kFailed;
 }
 

@@ -36,7 +36,7 @@ class FileSystem {
   // byte was taken and the file closed cleanly.
   virtual bool write_file(const std::string& path, std::string_view contents) = 0;
   // As write_file, but only where no file of that name exists yet: of two
-  // callers, one wins.
+  // callers, one wins. A file it made and could not fill, it removes.
   virtual Made write_new_file(const std::string& path, std::string_view contents) = 0;
   // Makes a second name, alias, under which the document opens, without
   // touching the document: a link, or a copy where no link can be made.

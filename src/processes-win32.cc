@@ -1,11 +1,15 @@
-// Win32 calls behind Processes: a job object that ends djvused with this
-// program, and the console control handler, whose event the wait includes.
+// Win32 calls behind Processes: pipes that threads of their own serve, a job
+// object that ends djvused with this program, and the console control
+// handler, whose event the wait includes.
 
+#include <process.h>
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <memory>
+#include <string_view>
 
 #include "processes.h"
 #include "wide_text-win32.h"
@@ -57,10 +61,81 @@ std::string creation_time_of(HANDLE process) {
                         created.dwLowDateTime);
 }
 
+// One end of a child's pipe, served by a thread of its own, so that the
+// main thread's wait never blocks on a pipe (anonymous pipes have no
+// overlapped I/O): the input written whole, then closed; an output read to
+// its end. The main thread touches bytes only once the thread has ended.
+struct Pump {
+  HANDLE pipe = nullptr;
+  HANDLE thread = nullptr;
+  std::string bytes;
+
+  ~Pump() {
+    if (thread != nullptr) {
+      WaitForSingleObject(thread, INFINITE);
+      CloseHandle(thread);
+    }
+    if (pipe != nullptr) CloseHandle(pipe);
+  }
+};
+
+unsigned __stdcall write_then_close(void* argument) {
+  Pump& pump = *static_cast<Pump*>(argument);
+  std::string_view rest = pump.bytes;
+  while (!rest.empty()) {
+    DWORD taken = 0;
+    const auto size = static_cast<DWORD>(std::min<std::size_t>(rest.size(), 1 << 16));
+    // Fails once the child has ended, or closed its input: it reads no more.
+    if (!WriteFile(pump.pipe, rest.data(), size, &taken, nullptr) || taken == 0) break;
+    rest.remove_prefix(taken);
+  }
+  CloseHandle(pump.pipe);
+  pump.pipe = nullptr;
+  return 0;
+}
+
+unsigned __stdcall read_to_end(void* argument) {
+  Pump& pump = *static_cast<Pump*>(argument);
+  char buffer[1 << 16];
+  DWORD got = 0;
+  while (ReadFile(pump.pipe, buffer, sizeof buffer, &got, nullptr) && got > 0) pump.bytes.append(buffer, got);
+  return 0;
+}
+
+bool start_pump(Pump& pump, unsigned(__stdcall* serve)(void*)) {
+  const std::uintptr_t thread = _beginthreadex(nullptr, 0, serve, &pump, 0, nullptr);
+  pump.thread = reinterpret_cast<HANDLE>(thread);
+  return thread != 0;
+}
+
+struct Child {
+  HANDLE process = nullptr;
+  // Where they live must not move while their threads run.
+  std::unique_ptr<Pump> input = std::make_unique<Pump>();
+  std::unique_ptr<Pump> output = std::make_unique<Pump>();
+  std::unique_ptr<Pump> errors = std::make_unique<Pump>();
+
+  ~Child() {
+    input.reset();
+    output.reset();
+    errors.reset();
+    if (process != nullptr) CloseHandle(process);
+  }
+};
+
+// A pipe whose ends this program keeps are inheritable by no child; the end
+// for the child is inheritable only from here until CreateProcess has given
+// it, and closed then, as only this thread starts processes. So no child
+// holds another's pipe open, and each output ends when its child does.
+bool make_pipe(HANDLE& read_end, HANDLE& write_end) {
+  SECURITY_ATTRIBUTES not_inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, FALSE};
+  return CreatePipe(&read_end, &write_end, &not_inherited, 0) != 0;
+}
+
 }  // namespace
 
 struct RealProcesses::Platform {
-  std::map<int, HANDLE> running;
+  std::map<int, std::unique_ptr<Child>> running;
   int next_number = 1;
   HANDLE job = nullptr;
   DWORD error = 0;
@@ -84,30 +159,36 @@ RealProcesses::RealProcesses() : platform_(std::make_unique<Platform>()) {
 }
 
 std::optional<int> RealProcesses::start(const std::string& program, const std::vector<std::string>& arguments,
-                                        const std::string& folder, const std::string& output_file) {
+                                        const std::string& folder, std::string input) {
   std::wstring command_line = quoted(to_wide(program));
   for (const std::string& argument : arguments) command_line += L" " + quoted(to_wide(argument));
   const std::wstring wide_folder = to_wide(folder);
 
-  SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-  std::wstring output_path = wide_folder;
-  if (!output_path.empty() && output_path.back() != L'\\' && output_path.back() != L'/') output_path += L'\\';
-  output_path += to_wide(output_file);
-  const HANDLE output = CreateFileW(output_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                    &inheritable, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (output == INVALID_HANDLE_VALUE) {
+  auto child = std::make_unique<Child>();
+  HANDLE child_input = nullptr;
+  HANDLE child_output = nullptr;
+  HANDLE child_errors = nullptr;
+  const auto close_child_ends = [&]() {
+    for (HANDLE end : {child_input, child_output, child_errors}) {
+      if (end != nullptr) CloseHandle(end);
+    }
+  };
+  if (!make_pipe(child_input, child->input->pipe) || !make_pipe(child->output->pipe, child_output) ||
+      !make_pipe(child->errors->pipe, child_errors)) {
     platform_->error = GetLastError();
+    close_child_ends();
     return std::nullopt;
   }
-  const HANDLE input = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
-                                   OPEN_EXISTING, 0, nullptr);
+  for (HANDLE end : {child_input, child_output, child_errors}) {
+    SetHandleInformation(end, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+  }
 
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = input;
-  startup.hStdOutput = output;
-  startup.hStdError = output;
+  startup.hStdInput = child_input;
+  startup.hStdOutput = child_output;
+  startup.hStdError = child_errors;
   PROCESS_INFORMATION process{};
   // Suspended until it is in the job; a group of its own, so that Ctrl-C
   // reaches this program, which then stops it.
@@ -121,14 +202,21 @@ std::optional<int> RealProcesses::start(const std::string& program, const std::v
                              wide_folder.c_str(), &startup, &process);
   }
   if (!started) platform_->error = GetLastError();
-  CloseHandle(output);
-  if (input != INVALID_HANDLE_VALUE) CloseHandle(input);
+  close_child_ends();
   if (!started) return std::nullopt;
+  child->process = process.hProcess;
   if (platform_->job != nullptr) AssignProcessToJobObject(platform_->job, process.hProcess);
   ResumeThread(process.hThread);
   CloseHandle(process.hThread);
+  child->input->bytes = std::move(input);
+  if (!start_pump(*child->input, write_then_close) || !start_pump(*child->output, read_to_end) ||
+      !start_pump(*child->errors, read_to_end)) {
+    platform_->error = GetLastError();
+    TerminateProcess(child->process, 1);
+    return std::nullopt;  // Child's end waits for the threads that started
+  }
   const int number = platform_->next_number++;
-  platform_->running[number] = process.hProcess;
+  platform_->running[number] = std::move(child);
   return number;
 }
 
@@ -139,36 +227,32 @@ std::optional<ProcessEnd> RealProcesses::wait_for_one(std::optional<std::chrono:
   // is waited for, with the interruption's event beside them.
   std::vector<HANDLE> handles;
   std::vector<int> numbers;
-  for (const auto& [number, process] : running) {
-    handles.push_back(process);
+  for (const auto& [number, child] : running) {
+    handles.push_back(child->process);
     numbers.push_back(number);
   }
   handles.push_back(interruption);
   const DWORD which = WaitForMultipleObjects(static_cast<DWORD>(handles.size()), handles.data(), FALSE,
                                              timeout ? static_cast<DWORD>(timeout->count()) : INFINITE);
   if (which >= WAIT_OBJECT_0 + numbers.size()) return std::nullopt;
-  const std::size_t index = which - WAIT_OBJECT_0;
+  const int number = numbers[which - WAIT_OBJECT_0];
+  std::unique_ptr<Child> child = std::move(running[number]);
+  running.erase(number);
   DWORD exit_code = 1;
-  GetExitCodeProcess(handles[index], &exit_code);
-  CloseHandle(handles[index]);
-  running.erase(numbers[index]);
-  return ProcessEnd{numbers[index], static_cast<int>(exit_code), ""};
+  GetExitCodeProcess(child->process, &exit_code);
+  // Its outputs end with it; the input's thread gives up on a pipe that
+  // nobody reads.
+  for (Pump* pump : {child->input.get(), child->output.get(), child->errors.get()}) {
+    WaitForSingleObject(pump->thread, INFINITE);
+  }
+  return ProcessEnd{number, static_cast<int>(exit_code), "", std::move(child->output->bytes),
+                    std::move(child->errors->bytes)};
 }
 
 void RealProcesses::stop_all() {
-  for (const auto& [number, process] : platform_->running) TerminateProcess(process, 1);
-  for (const auto& [number, process] : platform_->running) {
-    WaitForSingleObject(process, 5000);
-    CloseHandle(process);
-  }
+  for (const auto& [number, child] : platform_->running) TerminateProcess(child->process, 1);
+  for (const auto& [number, child] : platform_->running) WaitForSingleObject(child->process, 5000);
   platform_->running.clear();
-}
-
-bool RealProcesses::interrupted() { return InterlockedCompareExchange(&interrupted_by_console, 0, 0) != 0; }
-
-void RealProcesses::end_as_interrupted() {
-  SetEvent(cleaned_up);
-  ExitProcess(STATUS_CONTROL_C_EXIT);
 }
 
 int RealProcesses::most_at_once() { return MAXIMUM_WAIT_OBJECTS - 1; }
@@ -179,6 +263,13 @@ int RealProcesses::processor_count() {
   SYSTEM_INFO system{};
   GetSystemInfo(&system);
   return std::max(1, static_cast<int>(system.dwNumberOfProcessors));
+}
+
+bool RealProcesses::interrupted() { return InterlockedCompareExchange(&interrupted_by_console, 0, 0) != 0; }
+
+void RealProcesses::end_as_interrupted() {
+  SetEvent(cleaned_up);
+  ExitProcess(STATUS_CONTROL_C_EXIT);
 }
 
 RunIdentity RealProcesses::this_run() {

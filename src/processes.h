@@ -14,6 +14,9 @@ struct ProcessEnd {
   // The signal that ended it, by name and in the system's words; empty when
   // it exited.
   std::string signal;
+  // All it wrote to its standard output, and to its standard error.
+  std::string output;
+  std::string errors;
 };
 
 // Who a run is, for telling later whether it still runs: the machine (its
@@ -32,13 +35,15 @@ class Processes {
  public:
   virtual ~Processes() = default;
 
-  // Starts program with the arguments in folder, its standard output and
-  // error going to output_file (a name in folder), with no standard input.
-  // Its number, or nothing when it cannot be started.
+  // Starts program with the arguments in folder. Its standard input, output
+  // and error are pipes: input is written to it as it reads, then its input
+  // is closed; what it writes comes back with its end. Its number, or
+  // nothing when it cannot be started.
   virtual std::optional<int> start(const std::string& program, const std::vector<std::string>& arguments,
-                                   const std::string& folder, const std::string& output_file) = 0;
-  // Waits until a started process ends, the user interrupts, or the timeout
-  // passes (with none, no time is up).
+                                   const std::string& folder, std::string input) = 0;
+  // Waits until a started process ends, having closed its output, the user
+  // interrupts, or the timeout passes (with none, no time is up). Its pipes
+  // are served meanwhile, whatever it writes or reads, and in what order.
   virtual std::optional<ProcessEnd> wait_for_one(std::optional<std::chrono::milliseconds> timeout) = 0;
   // Ends every started process that still runs, with whatever it started.
   virtual void stop_all() = 0;
@@ -69,7 +74,7 @@ class RealProcesses final : public Processes {
   RealProcesses& operator=(const RealProcesses&) = delete;
 
   std::optional<int> start(const std::string& program, const std::vector<std::string>& arguments,
-                           const std::string& folder, const std::string& output_file) override;
+                           const std::string& folder, std::string input) override;
   std::optional<ProcessEnd> wait_for_one(std::optional<std::chrono::milliseconds> timeout) override;
   void stop_all() override;
   int most_at_once() override;

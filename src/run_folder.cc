@@ -16,8 +16,7 @@ bool has(const std::vector<std::string>& names, std::string_view name) {
 
 // The names a run's files may have in a folder, besides output.
 bool is_run_file_name(std::string_view name) {
-  return name == kRunMarker || name == kTakenOverMarker || name == kDocumentAlias || name == kCountFile ||
-         name == kDjvusedLog || name == kScriptInProgress;
+  return name == kRunMarker || name == kTakenOverMarker || name == kDocumentAlias;
 }
 
 }  // namespace
@@ -164,12 +163,11 @@ RunFolder::Claim RunFolder::claim_work_folder(const std::string& place, std::str
         if (files_.entry_kind(path_) != FileSystem::Kind::kFolder) continue;
         const std::optional<std::vector<std::string>> names = files_.list_folder(path_);
         if (!names || !has(*names, kRunMarker)) continue;
-        const Claim claim = take_over(*names);
-        // Once this run's marker is in, the folder is this run's to clear.
-        if (claimed_) {
-          remove_folder_ = true;
-          return claim;
+        if (take_over(*names) == Claim::kClaimed) {
+          remove_folder_ = true;  // a work folder goes with the run
+          return Claim::kClaimed;
         }
+        remove_all();  // this run's marker, where it got one in
         continue;
       }
       case FileSystem::Made::kFailed:
@@ -235,24 +233,31 @@ RunFolder::Claim RunFolder::take_over(const std::vector<std::string>& names) {
           "again");
     }
   }
-  // Of runs that take it over at once, one moves the marker aside.
+  // Of runs that take it over at once, one moves the marker aside; it clears
+  // the leftover first, so that a full disk has room for its own marker.
   if (!files_.move_file(marker, path_of(kTakenOverMarker)))
     return refuse("another run has just taken over " + path_);
-  if (files_.write_new_file(marker, marker_text(run_)) != FileSystem::Made::kMade)
-    return fail("cannot write in " + path_);
-  claimed_ = true;
-  made_files_.emplace_back(kRunMarker);
-  for (const std::string_view name :
-       {kTakenOverMarker, kDocumentAlias, kCountFile, kDjvusedLog, kScriptInProgress}) {
-    if (has(names, name) || name == kTakenOverMarker) made_files_.emplace_back(name);
-  }
+  made_files_.emplace_back(kTakenOverMarker);
+  if (has(names, kDocumentAlias)) made_files_.emplace_back(kDocumentAlias);
   made_output_ = has(names, kOutputFolder);
-  const bool removed = remove_pages();
+  if (!remove_pages()) return fail("cannot remove what an interrupted run left in " + path_of(kOutputFolder));
   for (const std::string& name : made_files_) {
-    if (name != kRunMarker && !remove(name)) return fail("cannot remove " + path_of(name));
+    if (!remove(name)) return fail("cannot remove " + path_of(name));
   }
-  if (!removed) return fail("cannot remove what an interrupted run left in " + path_of(kOutputFolder));
+  made_files_.clear();
+  switch (files_.write_new_file(marker, marker_text(run_))) {
+    case FileSystem::Made::kMade:
+      break;
+    case FileSystem::Made::kAlreadyThere:
+      return refuse("another run has just taken over " + path_);
+    case FileSystem::Made::kFailed:
+      return fail("cannot write in " + path_);
+  }
+  claimed_ = true;
   made_files_ = {std::string(kRunMarker)};
+  const std::optional<std::vector<std::string>> left = files_.list_folder(path_);
+  if (!left) return fail("cannot read the folder " + path_);
+  if (left->size() != 1) return refuse("another run has just taken over " + path_);
   taken_over_ = path_;
   return Claim::kClaimed;
 }
@@ -280,8 +285,6 @@ bool RunFolder::link_document(const std::string& document) {
   return false;
 }
 
-void RunFolder::expect(std::string_view name) { made_files_.emplace_back(name); }
-
 bool RunFolder::move_page_from(RunFolder& work, std::int32_t page) {
   if (files_.move_file(work.page_path(page), page_path(page))) return true;
   why_ =
@@ -289,10 +292,12 @@ bool RunFolder::move_page_from(RunFolder& work, std::int32_t page) {
   return false;
 }
 
-bool RunFolder::finish_script_from(RunFolder& work) {
-  const std::string from = work.path_of(kScriptInProgress);
-  if (files_.move_file(from, path_of(kSplitScriptFileName))) return true;
-  why_ = "cannot move " + from + " to " + path_of(kSplitScriptFileName) + ": " + files_.last_error();
+bool RunFolder::write_script(std::string_view script) {
+  const FileSystem::Made made = files_.write_new_file(path_of(kSplitScriptFileName), script);
+  if (made == FileSystem::Made::kMade) return true;
+  why_ = "cannot write " + path_of(kSplitScriptFileName) + ": " + files_.last_error();
+  // What a write cut short left is this run's.
+  if (made == FileSystem::Made::kFailed) made_files_.emplace_back(kSplitScriptFileName);
   return false;
 }
 

@@ -18,13 +18,6 @@ inline constexpr std::string_view kRunMarker = ".djvu-split-document-run";
 inline constexpr std::string_view kTakenOverMarker = ".djvu-split-document-taken-over";
 // The name djvused opens the document by, plain whatever the document's own.
 inline constexpr std::string_view kDocumentAlias = "document.djvu";
-// What djvused says when it counts the pages, and when it saves them.
-inline constexpr std::string_view kCountFile = "n.txt";
-inline constexpr std::string_view kDjvusedLog = "djvused-said.txt";
-// The script while djvused works; it becomes script.txt once every page is
-// whole, so that a folder holding script.txt is a finished split.
-inline constexpr std::string_view kScriptInProgress = "script.txt.part";
-
 std::string marker_text(const RunIdentity& run);
 // The run a marker names; nothing for a text that is no marker.
 std::optional<RunIdentity> parse_marker(std::string_view text);
@@ -67,13 +60,11 @@ class RunFolder {
   bool write(std::string_view name, std::string_view contents);
   // The document under kDocumentAlias.
   bool link_document(const std::string& document);
-  // A file that a started process will write.
-  void expect(std::string_view name);
-  // Moves a page file, or the script in progress, from the work folder in.
+  // Moves a page file from the work folder in.
   bool move_page_from(RunFolder& work, std::int32_t page);
-  // The split is whole: the script in progress becomes script.txt (from the
-  // work folder, where that is not this one), and what djvused needed goes.
-  bool finish_script_from(RunFolder& work);
+  // The split is whole: its script, script.txt, marks it as finished, so
+  // that no later run takes the folder over.
+  bool write_script(std::string_view script);
   // Removes what only the run needed, and the marker last; false, with
   // why(), when the marker stays.
   bool remove_run_files();

@@ -25,7 +25,15 @@ void SplitReport::draw_running_count(const std::vector<PagesSaved>& saving) {
   std::string text = "saving pages: ";
   for (const PagesSaved& document : saving) {
     if (&document != &saving.front()) text += ", ";
-    text += document.document + " " + std::to_string(document.saved) + "/" + std::to_string(document.pages);
+    // Appended piece by piece: GCC 12 warns of an overlap that is not there
+    // in a chain of + on std::string.
+    text += document.document;
+    text += ' ';
+    text += std::to_string(document.saved);
+    if (document.pages > 0) {
+      text += '/';
+      text += std::to_string(document.pages);
+    }
   }
   // One line of an 80-column console, counted in characters, not bytes.
   std::size_t characters = 0;

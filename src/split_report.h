@@ -24,7 +24,7 @@ inline constexpr std::string_view kProgramName = "djvu-split-document";
 struct PagesSaved {
   std::string document;
   std::int32_t saved = 0;
-  std::int32_t pages = 0;
+  std::int32_t pages = 0;  // 0 while djvused has not told
 };
 
 // What the one-step split tells its user: a line for each document, the

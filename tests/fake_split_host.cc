@@ -16,7 +16,18 @@ std::string whole_page_bytes() {
       30);
 }
 
-std::string fake_document(int pages) { return "fake document of " + std::to_string(pages) + " pages"; }
+std::string fake_document(int pages, int files) {
+  // A bundled document's header: its directory lists the files, of which
+  // the pages are some.
+  std::string header("AT&TFORM\0\0\0\0DJVMDIRM\0\0\0\0\x81", 25);
+  header += static_cast<char>(files >> 8);
+  header += static_cast<char>(files & 0xFF);
+  return header + fake_document_of_no_known_kind(pages);
+}
+
+std::string fake_document_of_no_known_kind(int pages) {
+  return "fake document of " + std::to_string(pages) + " pages";
+}
 
 void FakeFileSystem::add_folder(const std::string& path) {
   if (path.empty() || path == "/" || has(path)) return;
@@ -177,7 +188,14 @@ FileSystem::Made FakeFileSystem::write_new_file(const std::string& path, std::st
     failed("File exists");
     return Made::kAlreadyThere;
   }
-  return store(resolved, contents) ? Made::kMade : Made::kFailed;
+  if (store(resolved, contents)) return Made::kMade;
+  const std::string why = error_;
+  if (has(resolved)) {
+    if (free_space) *free_space += entries[resolved].contents.size();
+    entries.erase(resolved);  // made by this call, and cut short
+  }
+  error_ = why;
+  return Made::kFailed;
 }
 
 bool FakeFileSystem::store(const std::string& path, std::string_view contents) {
@@ -225,10 +243,10 @@ std::string FakeFileSystem::absolute_path(const std::string& path) {
 }
 
 std::optional<int> FakeProcesses::start(const std::string& program, const std::vector<std::string>& arguments,
-                                        const std::string& folder, const std::string& output_file) {
+                                        const std::string& folder, std::string input) {
   if (start_fails) return std::nullopt;
   const int number = next_number_++;
-  started.push_back({program, arguments, folder, output_file});
+  started.push_back({program, arguments, folder, std::move(input)});
   running_[number] = started.back();
   most_running_at_once = std::max(most_running_at_once, running_.size());
   return number;
@@ -244,10 +262,10 @@ std::optional<ProcessEnd> FakeProcesses::wait_for_one(std::optional<std::chrono:
   const auto process = running_.begin();
   const Started ran = process->second;
   const int number = process->first;
-  const std::optional<int> exit_code = run_djvused ? run_djvused(ran) : default_djvused(ran);
-  if (!exit_code) return std::nullopt;
+  const std::optional<Ran> how = run_djvused ? run_djvused(ran) : default_djvused(ran);
+  if (!how) return std::nullopt;
   running_.erase(number);
-  ProcessEnd end{number, *exit_code, end_signal};
+  ProcessEnd end{number, how->exit_code, end_signal, how->output, how->errors};
   end_signal.clear();
   return end;
 }
@@ -259,41 +277,42 @@ void FakeProcesses::stop_all() {
 
 void FakeProcesses::end_as_interrupted() { std::abort(); }
 
-int FakeProcesses::default_djvused(const Started& process) {
+FakeProcesses::Ran FakeProcesses::default_djvused(const Started& process) {
   const auto in_folder = [&process](const std::string& name) {
     return name.find_first_of(kPathSeparators) == 0 || (name.size() > 1 && name[1] == ':')
                ? name
                : join_path(process.folder, name);
   };
-  const std::string output = join_path(process.folder, process.output_file);
   const std::vector<std::string>& words = process.arguments;
-  const std::string document = words.size() == 3 && words[0] == "-e" ? words[2]
-                               : words.empty()                       ? ""
-                                                                     : words[0];
+  const bool count_only = words.size() == 3 && words[0] == "-e" && words[1] == "n";
+  const std::string document = count_only ? words[2] : words.empty() ? "" : words[0];
   const std::optional<std::string> contents = files_.read_file(in_folder(document), SIZE_MAX);
   int pages = 0;
-  if (!contents || std::sscanf(contents->c_str(), "fake document of %d pages", &pages) != 1) {
-    files_.write_file(output, "*** Cannot open '" + document + "'.\n");
-    return 10;
+  const std::size_t text = contents ? contents->find("fake document of") : std::string::npos;
+  if (text == std::string::npos || std::sscanf(contents->c_str() + text, "fake document of %d pages", &pages) != 1) {
+    return {10, "", "*** Cannot open '" + document + "'.\n"};
   }
-  if (words[0] == "-e") {
-    files_.write_file(output, std::to_string(pages) + "\n");
-    return 0;
-  }
-  // The split: saves each page the script names, whatever its writes give,
-  // and reports success, as djvused does.
-  const std::optional<std::string> script = files_.read_file(in_folder(words[2]), SIZE_MAX);
-  std::istringstream lines(script.value_or(""));
+  if (count_only) return {0, std::to_string(pages) + "\n", ""};
+  // Saves each page the input names, whatever its writes give, and reports
+  // success, as djvused does.
+  std::istringstream lines(process.input);
   std::string line;
-  std::string saved;
+  Ran ran;
   while (std::getline(lines, line)) {
-    const std::string command = "save-page-with  ";
-    if (line.rfind(command, 0) != 0) continue;
-    std::string name = line.substr(command.size());
-    if (!name.empty() && name.back() == '\r') name.pop_back();
-    std::replace(name.begin(), name.end(), '/', kPathSeparators[0]);
-    files_.write_file(in_folder(name), whole_page_bytes());
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line == "n") {
+      ran.output += std::to_string(pages) + "\n";
+    } else if (line.rfind("select ", 0) == 0) {
+      if (std::atoi(line.c_str() + 7) > pages) {
+        ran.exit_code = 10;
+        ran.errors = "*** page \"" + line.substr(7) + "\" not found\n";
+        return ran;
+      }
+    } else if (line.rfind("save-page-with  ", 0) == 0) {
+      std::string name = line.substr(16);
+      std::replace(name.begin(), name.end(), '/', kPathSeparators[0]);
+      files_.write_file(in_folder(name), whole_page_bytes());
+    }
   }
-  files_.write_file(output, "");
-  return 0;
+  return ran;
 }

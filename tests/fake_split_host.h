@@ -16,9 +16,13 @@
 
 // A one-page DjVu document as djvused saves it.
 std::string whole_page_bytes();
-// A stand-in for a bundled document of that many pages: what the fake
+// A stand-in for a bundled document of that many pages, whose directory
+// lists that many files (more, with shared dictionaries): what the fake
 // djvused counts and splits.
-std::string fake_document(int pages);
+std::string fake_document(int pages, int files);
+inline std::string fake_document(int pages) { return fake_document(pages, pages); }
+// The same without a header that tells how many pages there can be.
+std::string fake_document_of_no_known_kind(int pages);
 
 // Files, folders and links in memory, below a root folder that always
 // exists. Any call can be refused, a file can be locked against change, and
@@ -84,7 +88,13 @@ class FakeProcesses final : public Processes, public Console, public DjvusedHost
     std::string program;
     std::vector<std::string> arguments;
     std::string folder;
-    std::string output_file;
+    std::string input;
+  };
+  // What a fake djvused did: its status, and what it printed.
+  struct Ran {
+    int exit_code = 0;
+    std::string output;
+    std::string errors;
   };
 
   explicit FakeProcesses(FakeFileSystem& files) : files_(files) {}
@@ -114,10 +124,10 @@ class FakeProcesses final : public Processes, public Console, public DjvusedHost
   std::string end_signal;
   // The waits' time limits, as asked for.
   std::vector<std::optional<std::chrono::milliseconds>> timeouts;
-  // What the fake djvused does at a wait: its exit code, or nothing while it
+  // What the fake djvused does at a wait: how it ended, or nothing while it
   // runs on. The default reads fake_document's page count and saves whole
   // pages while the disk takes them.
-  std::function<std::optional<int>(const Started&)> run_djvused;
+  std::function<std::optional<Ran>(const Started&)> run_djvused;
 
   std::string find_djvused() override { return djvused; }
   bool can_name(const std::string&) override { return djvused_takes_any_name; }
@@ -126,7 +136,7 @@ class FakeProcesses final : public Processes, public Console, public DjvusedHost
   }
   std::vector<std::string> places_for_work_folders(const std::string&) override { return work_places; }
   std::optional<int> start(const std::string& program, const std::vector<std::string>& arguments,
-                           const std::string& folder, const std::string& output_file) override;
+                           const std::string& folder, std::string input) override;
   std::optional<ProcessEnd> wait_for_one(std::optional<std::chrono::milliseconds> timeout) override;
   void stop_all() override;
   int most_at_once() override { return most_waited_for; }
@@ -142,8 +152,10 @@ class FakeProcesses final : public Processes, public Console, public DjvusedHost
   bool alone_on_console() override { return alone; }
   void wait_for_key() override { waited_for_key = true; }
 
-  // What the default fake djvused does.
-  int default_djvused(const Started& process);
+  // What the default fake djvused does: as djvused, it reads commands from
+  // its input, holds back what it prints until it ends, and stops at the
+  // first error with status 10.
+  Ran default_djvused(const Started& process);
 
  private:
   FakeFileSystem& files_;

@@ -15,11 +15,10 @@
 
 namespace {
 
-// What a run writes before the pages of a 3-page document: its marker,
-// djvused's count ("3\n"), and the script.
+// What a run writes before the pages: its marker. The script comes last.
 std::size_t bytes_before_pages() {
   FakeFileSystem files;
-  return marker_text(FakeProcesses(files).identity).size() + 2 + 132;
+  return marker_text(FakeProcesses(files).identity).size();
 }
 
 using Strings = std::vector<std::string>;
@@ -64,35 +63,64 @@ struct Library {
   }
 };
 
+struct DocumentKind {
+  const char* what;
+  std::string contents;
+  // What djvused is started with, in order: its arguments and its input.
+  std::vector<std::pair<Strings, std::string>> runs;
+};
+
+// djvused opens a document once where its header tells how many pages it
+// can have at most: it counts, then saves the pages, from one input, and
+// stops past the last. Elsewhere it counts first. Either way DIR ends up
+// holding the pages and the tool's script alone, and no file of djvused's
+// words or count is ever written.
 TEST(RunSplit, SavesEveryPageWithTheToolsScriptAndKeepsOnlyPagesAndScript) {
-  Library library;
+  const DocumentKind kinds[] = {
+      {"bundled", fake_document(3), {{{"document.djvu"}, "n\n" + expected_script(3)}}},
+      {"bundled, with shared dictionaries", fake_document(3, 5), {{{"document.djvu"}, "n\n" + expected_script(5)}}},
+      {"of no kind the header tells",
+       fake_document_of_no_known_kind(3),
+       {{{"-e", "n", "document.djvu"}, ""}, {{"document.djvu"}, expected_script(3)}}},
+  };
+  for (const DocumentKind& kind : kinds) {
+    SCOPED_TRACE(kind.what);
+    Library library;
+    library.files.entries[library.book].contents = kind.contents;
 
-  const SplitRunResult result = library.split({library.book});
+    const SplitRunResult result = library.split({library.book});
 
-  EXPECT_EQ(result.status, kEveryDocumentSplit);
-  EXPECT_FALSE(result.interrupted);
-  const std::string& folder = library.pages_folder;
-  Strings expected = {folder,
-                      join_path(folder, "output"),
-                      page_in(folder, 1),
-                      page_in(folder, 2),
-                      page_in(folder, 3),
-                      join_path(folder, "script.txt")};
-  std::sort(expected.begin(), expected.end());
-  EXPECT_EQ(library.files.below(folder), expected);
-  EXPECT_EQ(library.files.entries[join_path(folder, "script.txt")].contents, expected_script(3));
-  for (int page = 1; page <= 3; ++page) {
-    EXPECT_EQ(check_saved_page(library.files.entries[page_in(folder, page)].contents), SavedPage::kWhole);
+    EXPECT_EQ(result.status, kEveryDocumentSplit);
+    EXPECT_FALSE(result.interrupted);
+    const std::string& folder = library.pages_folder;
+    Strings expected = {folder,
+                        join_path(folder, "output"),
+                        page_in(folder, 1),
+                        page_in(folder, 2),
+                        page_in(folder, 3),
+                        join_path(folder, "script.txt")};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(library.files.below(folder), expected);
+    EXPECT_EQ(library.files.entries[join_path(folder, "script.txt")].contents, expected_script(3));
+    for (int page = 1; page <= 3; ++page) {
+      EXPECT_EQ(check_saved_page(library.files.entries[page_in(folder, page)].contents), SavedPage::kWhole);
+    }
+    // djvused works in DIR on plain names only: the document through a link.
+    ASSERT_EQ(library.processes.started.size(), kind.runs.size());
+    for (std::size_t run = 0; run < kind.runs.size(); ++run) {
+      EXPECT_EQ(library.processes.started[run].arguments, kind.runs[run].first);
+      EXPECT_EQ(library.processes.started[run].input, kind.runs[run].second);
+      EXPECT_EQ(library.processes.started[run].folder, folder);
+    }
+    for (const std::string& call : library.files.calls) {
+      EXPECT_EQ(call.find("n.txt"), std::string::npos) << call;
+      EXPECT_EQ(call.find("djvused-said"), std::string::npos) << call;
+    }
+    EXPECT_EQ(library.processes.printed,
+              library.book + ": saved 3 pages in " + join_path(folder, "output") + "\n");
+    EXPECT_EQ(library.processes.printed_as_error, "");
+    EXPECT_EQ(library.files.entries[library.book].contents, kind.contents);
   }
-  // djvused works in DIR on plain names only: the document through a link.
-  ASSERT_EQ(library.processes.started.size(), 2U);
-  EXPECT_EQ(library.processes.started[0].arguments, (Strings{"-e", "n", "document.djvu"}));
-  EXPECT_EQ(library.processes.started[1].arguments, (Strings{"document.djvu", "-f", "script.txt.part"}));
-  EXPECT_EQ(library.processes.started[1].folder, folder);
-  EXPECT_EQ(library.processes.printed,
-            library.book + ": saved 3 pages in " + join_path(folder, "output") + "\n");
-  EXPECT_EQ(library.processes.printed_as_error, "");
-  library.expect_untouched();
 }
 
 struct FailureCase {
@@ -128,9 +156,9 @@ TEST(RunSplit, LeavesNothingBehindWhenADocumentCannotBeSplit) {
       {"a page that djvused did not save",
        [](Library& l) {
          l.processes.run_djvused = [&l](const FakeProcesses::Started& process) {
-           const int status = l.processes.default_djvused(process);
+           const FakeProcesses::Ran ran = l.processes.default_djvused(process);
            l.files.entries.erase(page_in(l.pages_folder, 3));
-           return status;
+           return std::optional(ran);
          };
        },
        kSomeDocumentFailed,
@@ -155,7 +183,7 @@ TEST(RunSplit, LeavesNothingBehindWhenADocumentCannotBeSplit) {
        [](Library& l) {
          l.processes.run_djvused = [&l](const FakeProcesses::Started&) {
            l.processes.end_signal = "signal 9 (Killed)";
-           return 128 + 9;
+           return std::optional(FakeProcesses::Ran{128 + 9, "", ""});
          };
        },
        kSomeDocumentFailed,
@@ -288,8 +316,6 @@ TEST(RunSplit, TakesOverWhatARunKilledOutrightLeftAndNothingElse) {
     Library library;
     library.files.add_file(marker, marker_of("this-machine", "boot-2", "pid:[1]", "a killed run"));
     library.files.add_file(join_path(dir, "document.djvu"), fake_document(3));
-    library.files.add_file(join_path(dir, "script.txt.part"), "select 1\r\n");
-    library.files.add_file(join_path(dir, "n.txt"), "3\n");
     library.files.add_file(page_in(dir, 1), "AT&T");
     test.arrange(library);
     const auto before = library.files.entries;
@@ -381,8 +407,8 @@ TEST(RunSplit, LetsDjvusedWorkInAPlainFolderWhereItCannotWorkInDir) {
 
     EXPECT_EQ(library.split({library.book}).status, kEveryDocumentSplit);
 
-    ASSERT_EQ(library.processes.started.size(), 2U);
-    EXPECT_EQ(library.processes.started[1].folder, killed);  // taken over once emptied
+    ASSERT_EQ(library.processes.started.size(), 1U);
+    EXPECT_EQ(library.processes.started[0].folder, killed);  // taken over once emptied
     EXPECT_EQ(library.files.entries[join_path(library.pages_folder, "script.txt")].contents,
               expected_script(3));
     for (int page = 1; page <= 3; ++page) {
@@ -434,7 +460,7 @@ TEST(RunSplit, SplitsALibrarySideBySideAndKeepsWhatSucceeded) {
 TEST(RunSplit, AnInterruptionStopsDjvusedAndRemovesWhatTheRunMade) {
   Library library;
   library.files.add_file(join_path("/books", "c.djvu"), fake_document(2));
-  library.processes.interrupt_at_wait = 2;  // during the split of the first
+  library.processes.interrupt_at_wait = 1;  // while djvused works on the first
 
   const SplitRunResult result = library.split({library.book, join_path("/books", "c.djvu")}, std::nullopt, 1);
 
@@ -454,15 +480,16 @@ TEST(RunSplit, DrawsARunningCountOnAConsoleOnlyAndWaitsForAKeyWhenAlone) {
     library.processes.alone = console;
     // The split saves two pages at its first wait, and ends at the next.
     bool first_wait = true;
-    library.processes.run_djvused = [&](const FakeProcesses::Started& process) -> std::optional<int> {
-      if (process.arguments[0] == "-e" || !first_wait) return library.processes.default_djvused(process);
+    library.processes.run_djvused = [&](const FakeProcesses::Started& process) -> std::optional<FakeProcesses::Ran> {
+      if (!first_wait) return library.processes.default_djvused(process);
       first_wait = false;
       library.files.add_file(page_in(library.pages_folder, 1), whole_page_bytes());
       library.files.add_file(page_in(library.pages_folder, 2), whole_page_bytes());
       return std::nullopt;
     };
     library.split({library.book});
-    EXPECT_EQ(library.processes.printed.find("saving pages: b.djvu 2/3") != std::string::npos, console);
+    // The count comes with djvused's end, so only the pages saved show.
+    EXPECT_EQ(library.processes.printed.find("saving pages: b.djvu 2") != std::string::npos, console);
     EXPECT_EQ(library.processes.waited_for_key, console);
   }
 }
@@ -489,7 +516,6 @@ TEST(RunSplit, NoRefusedCallMakesAFailureLookLikeSuccessOrLosesAFile) {
         library.files.add_file(join_path(dir, ".djvu-split-document-run"),
                                marker_of("this-machine", "boot-2", "pid:[1]", "a killed run"));
         library.files.add_link(join_path(dir, "document.djvu"), library.book);
-        library.files.add_file(join_path(dir, "script.txt.part"), "select 1\r\n");
         library.files.add_file(page_in(dir, 1), "AT&T");
       }
       int calls = 0;
@@ -512,7 +538,7 @@ TEST(RunSplit, NoRefusedCallMakesAFailureLookLikeSuccessOrLosesAFile) {
         // where they are.
         const bool leftover_as_it_was = scenario == Scenario::kTakingOverALeftover &&
                                         library.files.has(page_in(dir, 1)) &&
-                                        library.files.below(dir).size() == 6;
+                                        library.files.below(dir).size() == 5;
         EXPECT_TRUE(leftover_as_it_was || !library.files.has(dir) ||
                     said.find("still in " + dir) != std::string::npos ||
                     said.find(dir + " is empty again") != std::string::npos ||
