@@ -43,7 +43,7 @@ case $1 in
     kept=$debian_root/var/lib/apt/kept-for-tests
     missing=$(for package in "$@"; do grep -qx -- "$package" "$kept" 2>/dev/null || echo "$package"; done)
     [ -z "$missing" ] && exit 0
-    echo "Downloading into the Debian $2 root: $(echo $missing)"
+    echo "Downloading into $debian_root: $(echo $missing)"
     # shellcheck disable=SC2086
     bwrap --bind "$debian_root" / --proc /proc --dev /dev --perms 1777 --tmpfs /tmp \
       env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin DEBIAN_FRONTEND=noninteractive \
