@@ -24,6 +24,9 @@ if [ "$(git -C "$source_dir" rev-parse --show-toplevel 2>/dev/null)" = "$source_
 else
   tar -C "$source_dir" --exclude=./build -cf - . | tar -C "$copy" -xf -
 fi
+# The modes git would give the files, whatever the umask: the source package
+# holds them.
+chmod -R u+rwX,go=rX "$copy"
 
 (cd "$copy" && dpkg-buildpackage -us -uc --jobs-try="${CMAKE_BUILD_PARALLEL_LEVEL:-auto}")
 find "$work" -maxdepth 1 -type f -exec mv -t "$out" {} +
