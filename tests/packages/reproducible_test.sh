@@ -88,6 +88,6 @@ third=$scratch/third
 copy_source "$third"
 (cd "$third" && env SOURCE_DATE_EPOCH=1000000000 cmake --workflow --preset deb > "$third.log" 2>&1) ||
   fail "the build in $third failed; see $third.log"
-times=$(TZ=UTC dpkg-deb --contents "$third"/build/deb/*.deb | awk '{ print $4, $5 }' | sort -u)
+times=$(TZ=UTC dpkg-deb --contents "$third"/build/deb/djvu-split-script_*.deb | awk '{ print $4, $5 }' | sort -u)
 [ "$times" = "2001-09-09 01:46" ] || fail "with SOURCE_DATE_EPOCH=1000000000 the package's files carry: $times"
 echo "SOURCE_DATE_EPOCH=1000000000 set: the package's files carry 2001-09-09 01:46 UTC"
