@@ -3,19 +3,22 @@
 # once under AddressSanitizer and UndefinedBehaviorSanitizer; with Clang,
 # libc++ and lld, and with GCC under a packager's flags; a minute of fuzzing;
 # then for 32-bit Windows, cross-compiled with MinGW-w64 and run under Wine;
-# then the Debian package and the Windows zip, each checked and each built
-# twice more to show that the bytes come out the same. Warnings are errors.
+# then the Debian package (dpkg-buildpackage, from debian/) and the Windows
+# zip, each checked, the package also built from source and run through its
+# autopkgtest in fresh Debian roots, and both built twice more to show that
+# the bytes come out the same. Warnings are errors.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/ensure-packages.sh
 
 # The Windows tests' Wine and djvused.exe come from scripts/windows-host.sh,
 # the Debian 12 machine of the package test from scripts/debian-host.sh:
-# they need debootstrap and bubblewrap, and DjVuLibre's build tools.
+# they need debootstrap and bubblewrap, and DjVuLibre's build tools. The
+# Debian package is made with debhelper.
 ensure_packages cmake make g++ libgtest-dev googletest djvulibre-bin groff-base strace xz-utils \
   clang libclang-rt-dev libc++-dev libc++abi-dev lld g++-mingw-w64-i686-posix \
   debootstrap bubblewrap autoconf automake libtool pkg-config \
-  dpkg-dev lintian zip faketime diffoscope-minimal git
+  build-essential dpkg-dev debhelper lintian zip faketime diffoscope-minimal git
 
 # As many build and test jobs as the machine has cores.
 export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the release artefacts twice from copies of the same source and
-# checks that they are the same to the byte: the .deb and the two Linux
-# programs in it, the Windows zip and the two programs in it, and the
-# SHA256SUMS beside them.
+# checks that they are the same to the byte: the Debian source package, the
+# .deb and its debug symbols, the Windows zip and the two programs in it, and
+# the SHA256SUMS beside them.
 # The two builds differ in everything a build must not depend on:
 #   folder     two copies at different paths, of different lengths
 #   umask      022 and 077
@@ -19,8 +19,7 @@ set -euo pipefail
 source_dir=$1
 scratch=$2
 . "$source_dir/tests/shell_test_lib.sh"
-artefacts=(deb/djvu-split-script deb/djvu-split-document deb/SHA256SUMS win32-zip/djvu-split-script.exe
-  win32-zip/djvu-split-document.exe win32-zip/SHA256SUMS)
+artefacts=(deb/SHA256SUMS win32-zip/djvu-split-script.exe win32-zip/djvu-split-document.exe win32-zip/SHA256SUMS)
 
 command -v faketime > /dev/null || fail "faketime not found: install it (Debian: apt-get install faketime)"
 fresh_scratch "$scratch"
@@ -71,7 +70,7 @@ build "$first" 022 UTC C "" ""
 build "$second" 077 Pacific/Kiritimati C.UTF-8 "$other_user" "faketime -f +400d"
 
 different=0
-for name in "${artefacts[@]}" $(cd "$first/build" && ls deb/*.deb win32-zip/*.zip); do
+for name in "${artefacts[@]}" $(cd "$first/build" && ls deb/*.dsc deb/*.tar.xz deb/*.deb win32-zip/*.zip); do
   if cmp -s "$first/build/$name" "$second/build/$name"; then
     echo "same: $(sha256sum "$first/build/$name" | sed "s|$first/build/||")"
   else
@@ -89,6 +88,6 @@ third=$scratch/third
 copy_source "$third"
 (cd "$third" && env SOURCE_DATE_EPOCH=1000000000 cmake --workflow --preset deb > "$third.log" 2>&1) ||
   fail "the build in $third failed; see $third.log"
-times=$(TZ=UTC dpkg-deb --contents "$third"/build/deb/*.deb | awk '{ print $4, $5 }' | sort -u)
+times=$(TZ=UTC dpkg-deb --contents "$third"/build/deb/djvu-split-script_*.deb | awk '{ print $4, $5 }' | sort -u)
 [ "$times" = "2001-09-09 01:46" ] || fail "with SOURCE_DATE_EPOCH=1000000000 the package's files carry: $times"
 echo "SOURCE_DATE_EPOCH=1000000000 set: the package's files carry 2001-09-09 01:46 UTC"
