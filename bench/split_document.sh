@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
-# Times djvu-split-document against djvused's own split with the same script:
-#   - a 10003-page document: the program's whole split, djvused alone on the
-#     tool's script, and the share of the program's check of the pages;
-#   - 40 documents of 250 pages, one at a time (-j 1) and two at a time (-j 2).
+# Times djvu-split-document against the manual steps (djvused -e n > n.txt,
+# djvu-split-script, djvused -f script.txt), side by side:
+#   - a 10003-page document of small pages, and the share of the program's
+#     check of the pages;
+#   - a 300-page book of scanned-like pages (bench/make-scanned-book.sh,
+#     made once into the cache);
+#   - 40 documents of 289 pages, one at a time (-j 1) and two at a time (-j 2).
 # Runs alternate, and the figures are medians.
 # Usage: bench/split_document.sh [ROUNDS]   (default 5)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/ensure-packages.sh
 
-ensure_packages cmake make g++ djvulibre-bin
+ensure_packages cmake make g++ djvulibre-bin groff ghostscript poppler-utils
 
 rounds=${1:-5}
 cmake --workflow --preset release > /dev/null
@@ -26,6 +29,10 @@ bash ../../tests/make-sample-document.sh forty.djvu 40
 bash ../../tests/make-sample-document.sh three.djvu 3
 djvm -c big.djvu $(printf 'forty.djvu %.0s' {1..250}) three.djvu
 pages=$(djvused -e n big.djvu)
+cache=${DJVU_SPLIT_SCRIPT_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/djvu-split-script}
+mkdir -p "$cache"
+[ -f "$cache/scanned-book-300.djvu" ] || bash ../../bench/make-scanned-book.sh "$cache/scanned-book-300.djvu"
+cp "$cache/scanned-book-300.djvu" scanned.djvu
 djvm -c library-book.djvu $(printf 'forty.djvu %.0s' {1..6}) $(printf 'three.djvu %.0s' {1..3}) forty.djvu
 for ((book = 1; book <= 40; book++)); do cp library-book.djvu "book-$book.djvu"; done
 
@@ -39,23 +46,30 @@ milliseconds() {
 median() { tr ' ' '\n' | grep . | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 # Each timed command starts from a clean folder; the cleaning is not timed.
-split_with_djvused() {
+# manual_steps DOCUMENT: the three steps, in alone/.
+manual_steps() {
   cd alone
-  djvused -e n ../big.djvu > n.txt
+  djvused -e n "../$1" > n.txt
   "$tool"
-  djvused ../big.djvu -f script.txt
+  djvused "../$1" -f script.txt
   cd ..
 }
 
 program_times=""
-djvused_times=""
+manual_times=""
+book_times=""
+book_manual_times=""
 one_times=""
 two_times=""
 for ((round = 0; round < rounds; round++)); do
   rm -rf big-pages
   program_times+="$(milliseconds "$program" big.djvu) "
   rm -rf alone && mkdir -p alone/output
-  djvused_times+="$(milliseconds split_with_djvused) "
+  manual_times+="$(milliseconds manual_steps big.djvu) "
+  rm -rf scanned-pages
+  book_times+="$(milliseconds "$program" scanned.djvu) "
+  rm -rf alone && mkdir -p alone/output
+  book_manual_times+="$(milliseconds manual_steps scanned.djvu) "
   rm -rf book-*-pages
   one_times+="$(milliseconds "$program" -j 1 book-*.djvu) "
   [ "$(ls -d book-*-pages | wc -l)" -eq 40 ] || { echo "-j 1 did not split all 40 documents" >&2; exit 1; }
@@ -64,21 +78,27 @@ for ((round = 0; round < rounds; round++)); do
   [ "$(ls -d book-*-pages | wc -l)" -eq 40 ] || { echo "-j 2 did not split all 40 documents" >&2; exit 1; }
 done
 [ "$(ls big-pages/output | wc -l)" -eq "$pages" ] || { echo "the program saved other than $pages pages" >&2; exit 1; }
+rm -rf alone && mkdir -p alone/output && manual_steps big.djvu
 cmp -s big-pages/script.txt alone/script.txt || { echo "the program's script is not the tool's" >&2; exit 1; }
+book_pages=$(djvused -e n scanned.djvu)
+[ "$(ls scanned-pages/output | wc -l)" -eq "$book_pages" ] || { echo "the program saved other than $book_pages pages of the book" >&2; exit 1; }
 check=$("$work/check_pages" big-pages/output)
 
 program_ms=$(echo "$program_times" | median)
-djvused_ms=$(echo "$djvused_times" | median)
+manual_ms=$(echo "$manual_times" | median)
+book_ms=$(echo "$book_times" | median)
+book_manual_ms=$(echo "$book_manual_times" | median)
 one_ms=$(echo "$one_times" | median)
 two_ms=$(echo "$two_times" | median)
 library_pages=$(djvused -e n library-book.djvu)
-echo "## $pages pages, median of $rounds runs"
+echo "## Against the manual steps, median of $rounds runs"
 echo
-echo "| What | Median wall time | Ratio to djvused alone |"
-echo "|---|---|---|"
-awk -v p="$program_ms" -v d="$djvused_ms" 'BEGIN {
-  printf "| djvu-split-document | %d ms | %.3f |\n", p, p / d
-  printf "| djvused alone, on the tool'"'"'s script | %d ms | 1.000 |\n", d }'
+echo "| Document | djvu-split-document | The manual steps | Ratio |"
+echo "|---|---|---|---|"
+awk -v p="$program_ms" -v m="$manual_ms" -v b="$book_ms" -v bm="$book_manual_ms" -v pages="$pages" \
+  -v book_pages="$book_pages" -v size="$(du -k scanned.djvu | cut -f1)" 'BEGIN {
+  printf "| %d small pages | %d ms | %d ms | %.3f |\n", pages, p, m, p / m
+  printf "| a %d-page scanned book, %d KiB | %d ms | %d ms | %.3f |\n", book_pages, size, b, bm, b / bm }'
 echo
 echo "The check of the pages alone: $check (of the program's $program_ms ms)."
 echo

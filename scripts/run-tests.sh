@@ -15,7 +15,7 @@ cd "$(dirname "$0")/.."
 # the Debian 12 machine of the package test from scripts/debian-host.sh:
 # they need debootstrap and bubblewrap, and DjVuLibre's build tools. The
 # Debian package is made with debhelper.
-ensure_packages cmake make g++ libgtest-dev googletest djvulibre-bin groff-base strace xz-utils \
+ensure_packages cmake make g++ libgtest-dev googletest djvulibre-bin minidjvu groff-base strace xz-utils \
   clang libclang-rt-dev libc++-dev libc++abi-dev lld g++-mingw-w64-i686-posix \
   debootstrap bubblewrap autoconf automake libtool pkg-config \
   build-essential dpkg-dev debhelper lintian zip faketime diffoscope-minimal git

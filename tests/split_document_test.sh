@@ -37,6 +37,10 @@
 #                         left; the program is not ended by SIGXFSZ
 #   relative_path_entry   djvused found through "." or a relative entry of
 #                         PATH, which djvused's own folder does not share
+#   shared_dictionaries   a document whose pages share dictionaries (minidjvu),
+#                         so that its directory lists more files than pages:
+#                         djvused stops past the last page, and the split is
+#                         whole
 set -euo pipefail
 
 this_test=$(realpath "$0")
@@ -259,6 +263,16 @@ case $case_name in
     check_split document.djvu split-1/output
     (cd tools && expect 0 "saved 3 pages" env PATH=. "$program" ../document.djvu ../split-2)
     check_split document.djvu split-2/output
+    ;;
+  shared_dictionaries)
+    bash "$source_dir/tests/make-sample-document.sh" sample.djvu 6
+    for ((page = 1; page <= 6; page++)); do ddjvu -format=pbm -page="$page" sample.djvu "page-$page.pbm"; done
+    minidjvu -p 2 page-{1..6}.pbm indirect.djvu > /dev/null
+    djvmcvt -b indirect.djvu shared.djvu
+    [ "$(djvused -e ls shared.djvu | grep -c '^ *I ')" -eq 3 ] || fail "minidjvu made no shared dictionaries"
+    expect 0 "shared.djvu: saved 6 pages" "$program" shared.djvu
+    check_split sample.djvu shared-pages/output
+    only_pages_and_script shared-pages 6
     ;;
   *)
     fail "no such case"
