@@ -16,35 +16,11 @@
 #include <string>
 #include <string_view>
 
-#include "disk_interface.h"
+#include "memory_disk.h"
 #include "page_count_file.h"
 #include "text_reader.h"
 
 namespace {
-
-// Serves one read-only file, in pieces of at most read_size bytes.
-class OneFileDisk final : public DiskInterface {
- public:
-  OneFileDisk(std::string_view contents, std::size_t read_size)
-      : contents_(contents), read_size_(read_size) {}
-
-  std::optional<FileHandle> open_or_create_for_reading(const char*) override { return 1; }
-  std::optional<FileHandle> create_or_empty_for_writing(const char*) override { return std::nullopt; }
-  std::optional<std::size_t> read(FileHandle, char* buffer, std::size_t size) override {
-    const std::size_t got = std::min({size, read_size_, contents_.size() - position_});
-    std::memcpy(buffer, contents_.data() + position_, got);
-    position_ += got;
-    return got;
-  }
-  std::optional<std::size_t> write(FileHandle, const char*, std::size_t) override { return std::nullopt; }
-  bool close(FileHandle) override { return true; }
-  bool remove_file(const char*) override { return false; }
-
- private:
-  std::string_view contents_;
-  std::size_t read_size_;
-  std::size_t position_ = 0;
-};
 
 // The text a text-mode read sees: CR LF as LF, and nothing from the first 1A on.
 std::string text_of(std::string_view contents) {
@@ -75,7 +51,7 @@ int base_of(const char* text) {
 }
 
 void check(std::string_view contents, std::size_t read_size) {
-  OneFileDisk disk(contents, read_size);
+  TextDisk disk(contents, read_size);
   TextReader reader(disk);
   reader.open_or_create("n.txt");
   const std::optional<std::int32_t> count = take_page_count(reader);

@@ -36,7 +36,8 @@ std::optional<std::int32_t> most_pages_of(const std::optional<std::string>& head
   if (bytes.substr(12, 4) == "DJVU") return 1;
   if (bytes.size() < kDocumentHeaderSize || bytes.substr(12, 4) != "DJVM" || bytes.substr(16, 4) != "DIRM")
     return std::nullopt;
-  return static_cast<std::int32_t>(static_cast<unsigned char>(bytes[25]) << 8 | static_cast<unsigned char>(bytes[26]));
+  return static_cast<std::int32_t>(static_cast<unsigned char>(bytes[25]) << 8 |
+                                   static_cast<unsigned char>(bytes[26]));
 }
 
 // An indirect document keeps its pages in files beside it, which djvused
@@ -177,8 +178,8 @@ bool DocumentSplit::prepare_work_folder() {
 void DocumentSplit::start_count() {
   saving_ = most_pages_.has_value();
   if (saving_) {
-    process_ =
-        host_.processes.start(host_.djvused, {source_}, work().path(), "n\n" + split_script_text(*most_pages_));
+    process_ = host_.processes.start(host_.djvused, {source_}, work().path(),
+                                     "n\n" + split_script_text(*most_pages_));
   } else {
     process_ = host_.processes.start(host_.djvused, {"-e", "n", source_}, work().path(), "");
   }

@@ -70,7 +70,7 @@ class DocumentSplit {
   std::optional<RunFolder> work_;
   std::string folder_path_;
   bool claimed_folder_ = false;
-  std::string source_;  // what djvused opens
+  std::string source_;                      // what djvused opens
   std::optional<std::int32_t> most_pages_;  // as the header tells; nothing where it does not
   std::int32_t pages_ = 0;
   std::int32_t pages_saved_ = 0;

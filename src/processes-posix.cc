@@ -228,7 +228,8 @@ std::optional<int> RealProcesses::start(const std::string& program, const std::v
       ::_exit(127);
     };
     if (::chdir(folder.c_str()) != 0) give_up();
-    if (::dup2(to_child[0], 0) < 0 || ::dup2(from_output[1], 1) < 0 || ::dup2(from_errors[1], 2) < 0) give_up();
+    if (::dup2(to_child[0], 0) < 0 || ::dup2(from_output[1], 1) < 0 || ::dup2(from_errors[1], 2) < 0)
+      give_up();
     ::execve(program.c_str(), argv.data(), envp.data());
     give_up();
   }
@@ -345,7 +346,8 @@ std::optional<ProcessEnd> RealProcesses::wait_for_one(std::optional<std::chrono:
       const auto left = deadline - std::chrono::steady_clock::now();
       if (left <= std::chrono::steady_clock::duration::zero()) return std::nullopt;
       const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
-      pause = {static_cast<time_t>(nanoseconds / 1'000'000'000), static_cast<long>(nanoseconds % 1'000'000'000)};
+      pause = {static_cast<time_t>(nanoseconds / 1'000'000'000),
+               static_cast<long>(nanoseconds % 1'000'000'000)};
       limit = &pause;
     }
     // Only here may the waited signals come: a child's end (SIGCHLD) or an

@@ -50,7 +50,7 @@ int main() {
   }
   if (mode == "dies") {
     char some[64];
-    std::fread(some, 1, sizeof some, stdin);
+    if (std::fread(some, 1, sizeof some, stdin) == 0) std::fputs("fake djvused: no input\n", stderr);
     std::fputs("fake djvused: dying\n", stderr);
     return 3;
   }

@@ -289,7 +289,8 @@ FakeProcesses::Ran FakeProcesses::default_djvused(const Started& process) {
   const std::optional<std::string> contents = files_.read_file(in_folder(document), SIZE_MAX);
   int pages = 0;
   const std::size_t text = contents ? contents->find("fake document of") : std::string::npos;
-  if (text == std::string::npos || std::sscanf(contents->c_str() + text, "fake document of %d pages", &pages) != 1) {
+  if (text == std::string::npos ||
+      std::sscanf(contents->c_str() + text, "fake document of %d pages", &pages) != 1) {
     return {10, "", "*** Cannot open '" + document + "'.\n"};
   }
   if (count_only) return {0, std::to_string(pages) + "\n", ""};

@@ -78,7 +78,9 @@ struct DocumentKind {
 TEST(RunSplit, SavesEveryPageWithTheToolsScriptAndKeepsOnlyPagesAndScript) {
   const DocumentKind kinds[] = {
       {"bundled", fake_document(3), {{{"document.djvu"}, "n\n" + expected_script(3)}}},
-      {"bundled, with shared dictionaries", fake_document(3, 5), {{{"document.djvu"}, "n\n" + expected_script(5)}}},
+      {"bundled, with shared dictionaries",
+       fake_document(3, 5),
+       {{{"document.djvu"}, "n\n" + expected_script(5)}}},
       {"of no kind the header tells",
        fake_document_of_no_known_kind(3),
        {{{"-e", "n", "document.djvu"}, ""}, {{"document.djvu"}, expected_script(3)}}},
@@ -480,7 +482,8 @@ TEST(RunSplit, DrawsARunningCountOnAConsoleOnlyAndWaitsForAKeyWhenAlone) {
     library.processes.alone = console;
     // The split saves two pages at its first wait, and ends at the next.
     bool first_wait = true;
-    library.processes.run_djvused = [&](const FakeProcesses::Started& process) -> std::optional<FakeProcesses::Ran> {
+    library.processes.run_djvused =
+        [&](const FakeProcesses::Started& process) -> std::optional<FakeProcesses::Ran> {
       if (!first_wait) return library.processes.default_djvused(process);
       first_wait = false;
       library.files.add_file(page_in(library.pages_folder, 1), whole_page_bytes());
