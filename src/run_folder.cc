@@ -61,7 +61,7 @@ bool is_page_file_name(std::string_view name) {
 std::string RunFolder::path_of(std::string_view name) const { return join_path(path_, name); }
 
 std::string RunFolder::page_path(std::int32_t page) const {
-  return join_path(path_of(kOutputFolder), std::string(format_page_number(page).view()) + ".djvu");
+  return join_path(path_of(kOutputFolder), std::string(format_page_number(page).view()).append(kPageSuffix));
 }
 
 RunFolder::Claim RunFolder::refuse(std::string why) {
@@ -269,13 +269,6 @@ bool RunFolder::make_output() {
   }
   made_output_ = true;
   return true;
-}
-
-bool RunFolder::write(std::string_view name, std::string_view contents) {
-  made_files_.emplace_back(name);
-  if (files_.write_file(path_of(name), contents)) return true;
-  why_ = "cannot write " + path_of(name) + ": " + files_.last_error();
-  return false;
 }
 
 bool RunFolder::link_document(const std::string& document) {

@@ -57,7 +57,6 @@ class RunFolder {
   const std::string& taken_over() const { return taken_over_; }
 
   bool make_output();
-  bool write(std::string_view name, std::string_view contents);
   // The document under kDocumentAlias.
   bool link_document(const std::string& document);
   // Moves a page file from the work folder in.
