@@ -114,24 +114,27 @@ RunFolder::Claim RunFolder::claim_folder() {
     if (has(*names, kRunMarker)) return take_over(*names);
     if (!names->empty()) return refuse(path_ + " already exists and is not an empty directory");
   }
+  return place_marker("another run has just begun to split into " + path_);
+}
+
+// Holds the claim only while the folder holds nothing but this run's
+// marker: once the marker is in, no other run can claim the folder, but one
+// may have claimed it, and even split into it, between the look and the
+// marker.
+RunFolder::Claim RunFolder::place_marker(const std::string& why_lost) {
   switch (files_.write_new_file(path_of(kRunMarker), marker_text(run_))) {
     case FileSystem::Made::kMade:
       break;
     case FileSystem::Made::kAlreadyThere:
-      return refuse("another run has just begun to split into " + path_);
+      return refuse(why_lost);
     case FileSystem::Made::kFailed:
       return fail("cannot write in " + path_);
   }
   claimed_ = true;
-  made_files_.emplace_back(kRunMarker);
-  // Another run may have claimed and split into the folder between the look
-  // and the marker; once the marker is in, no other can.
+  made_files_ = {std::string(kRunMarker)};
   const std::optional<std::vector<std::string>> names = files_.list_folder(path_);
   if (!names) return fail("cannot read the folder " + path_);
-  if (names->size() != 1) {
-    remove_all();
-    return refuse("another run has split into " + path_ + " at the same time");
-  }
+  if (names->size() != 1) return refuse(why_lost);
   return Claim::kClaimed;
 }
 
@@ -245,21 +248,9 @@ RunFolder::Claim RunFolder::take_over(const std::vector<std::string>& names) {
     if (!remove(name)) return fail("cannot remove " + path_of(name));
   }
   made_files_.clear();
-  switch (files_.write_new_file(marker, marker_text(run_))) {
-    case FileSystem::Made::kMade:
-      break;
-    case FileSystem::Made::kAlreadyThere:
-      return refuse("another run has just taken over " + path_);
-    case FileSystem::Made::kFailed:
-      return fail("cannot write in " + path_);
-  }
-  claimed_ = true;
-  made_files_ = {std::string(kRunMarker)};
-  const std::optional<std::vector<std::string>> left = files_.list_folder(path_);
-  if (!left) return fail("cannot read the folder " + path_);
-  if (left->size() != 1) return refuse("another run has just taken over " + path_);
-  taken_over_ = path_;
-  return Claim::kClaimed;
+  const Claim claim = place_marker("another run has just taken over " + path_);
+  if (claim == Claim::kClaimed) taken_over_ = path_;
+  return claim;
 }
 
 bool RunFolder::make_output() {

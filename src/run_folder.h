@@ -75,6 +75,7 @@ class RunFolder {
 
  private:
   Claim claim_folder();
+  Claim place_marker(const std::string& why_lost);
   Claim take_over(const std::vector<std::string>& names);
   Claim refuse(std::string why);
   Claim fail(std::string why);
