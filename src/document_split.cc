@@ -207,15 +207,13 @@ void DocumentSplit::on_end(const ProcessEnd& ended) {
     start_split();
     return;
   }
+  ProcessEnd end = ended;
   // Past the last page, as it should: what it said of that page is no fault.
-  if (ended.exit_code == 10 && ended.signal.empty() && pages_ < *most_pages_) {
-    ProcessEnd whole = ended;
-    whole.exit_code = 0;
-    whole.errors.clear();
-    finish_split(whole);
-    return;
+  if (end.exit_code == 10 && end.signal.empty() && pages_ < *most_pages_) {
+    end.exit_code = 0;
+    end.errors.clear();
   }
-  finish_split(ended);
+  finish_split(end);
 }
 
 std::int32_t DocumentSplit::pages_saved() {
