@@ -129,7 +129,10 @@ void DocumentSplit::begin() {
     return;
   }
   if (!prepare_work_folder()) return;
-  if (indirect) {
+  // djvused opens the document by its own path wherever it can be given
+  // it, so that nothing of the document's needs removing afterwards (a hard
+  // link to a read-only document on Windows could not be).
+  if (indirect || host_.djvused_host.can_name(absolute)) {
     source_ = absolute;
   } else if (work().link_document(absolute)) {
     source_ = std::string(kDocumentAlias);
@@ -148,7 +151,7 @@ bool DocumentSplit::prepare_work_folder() {
   if (host_.djvused_host.can_run_in(absolute)) return true;
   for (const std::string& place : host_.djvused_host.places_for_work_folders(absolute)) {
     if (!host_.djvused_host.can_run_in(place)) continue;
-    work_.emplace(host_.files, host_.processes, host_.run);
+    work_.emplace(host_.files, host_.run);
     switch (work_->claim_work_folder(place, kWorkFolderPrefix)) {
       case RunFolder::Claim::kClaimed:
         if (!work_->taken_over().empty())

@@ -32,7 +32,7 @@ class DocumentSplit {
   DocumentSplit(SplitHost& host, std::string given, std::string folder)
       : host_(host),
         given_(std::move(given)),
-        folder_(host.files, host.processes, host.run),
+        folder_(host.files, host.run),
         folder_path_(std::move(folder)) {}
   DocumentSplit(const DocumentSplit&) = delete;
   DocumentSplit& operator=(const DocumentSplit&) = delete;

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -190,3 +191,109 @@ std::string RealFileSystem::absolute_path(const std::string& path) {
   folder.resize(folder.find('\0'));
   return folder + (folder.back() == '/' ? "" : "/") + path;
 }
+
+namespace {
+
+// An exclusive lock on the whole file for as long as the descriptor is open:
+// an open-file-description lock, which NFSv4 also honours and which two
+// descriptors of one process do not share; flock where the kernel lacks it.
+// False with errno; EAGAIN or EWOULDBLOCK where another holds it.
+bool lock_whole_file(int fd) {
+#ifdef F_OFD_SETLK
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  if (::fcntl(fd, F_OFD_SETLK, &whole) == 0) return true;
+  if (errno != EINVAL) {
+    if (errno == EACCES) errno = EAGAIN;
+    return false;
+  }
+#endif
+  return retry_if_interrupted([&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) == 0;
+}
+
+bool held_by_another(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
+
+}  // namespace
+
+FileSystem::Made RealFileSystem::make_held_file(const std::string& path, std::string_view contents, Held& held) {
+  const int fd = retry_if_interrupted([&] {
+    return ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  });
+  if (fd < 0) {
+    note_failure();
+    return error_ == EEXIST ? Made::kAlreadyThere : Made::kFailed;
+  }
+  if (!lock_whole_file(fd)) {
+    note_failure();
+    ::close(fd);
+    // Another caller took the lock between the making and the locking: the
+    // file is its now, and stays.
+    return held_by_another(static_cast<int>(error_)) ? Made::kAlreadyThere : Made::kFailed;
+  }
+  errno = ENOSPC;
+  if (!write_all(fd, contents)) {
+    note_failure();
+    ::unlink(path.c_str());  // made by this call, held, and cut short
+    ::close(fd);
+    return Made::kFailed;
+  }
+  held = fd;
+  return Made::kMade;
+}
+
+FileSystem::Hold RealFileSystem::hold_file(const std::string& path, Held& held) {
+  // Never through a link, and never blocked by a pipe planted at the name.
+  const int fd = retry_if_interrupted(
+      [&] { return ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); });
+  if (fd < 0) {
+    note_failure();
+    if (error_ == ENOENT || error_ == ENOTDIR) return Hold::kMissing;
+    return error_ == ELOOP || error_ == EISDIR || error_ == ENXIO ? Hold::kNotAFile : Hold::kFailed;
+  }
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) {
+    note_failure();
+    ::close(fd);
+    return Hold::kFailed;
+  }
+  if (!S_ISREG(status.st_mode)) {
+    ::close(fd);
+    return Hold::kNotAFile;
+  }
+  if (!lock_whole_file(fd)) {
+    note_failure();
+    ::close(fd);
+    return held_by_another(static_cast<int>(error_)) ? Hold::kHeldElsewhere : Hold::kFailed;
+  }
+  held = fd;
+  return Hold::kHeld;
+}
+
+bool RealFileSystem::is_held_at(Held held, const std::string& path) {
+  struct stat of_held {};
+  struct stat of_path {};
+  if (::fstat(static_cast<int>(held), &of_held) != 0 || ::lstat(path.c_str(), &of_path) != 0)
+    return note_failure();
+  if (S_ISREG(of_path.st_mode) && of_path.st_dev == of_held.st_dev && of_path.st_ino == of_held.st_ino)
+    return true;
+  errno = ESTALE;
+  return note_failure();
+}
+
+bool RealFileSystem::rewrite_held_file(Held held, std::string_view contents) {
+  const int fd = static_cast<int>(held);
+  if (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0) return note_failure();
+  errno = ENOSPC;
+  return write_all(fd, contents) || note_failure();
+}
+
+bool RealFileSystem::remove_held_file(Held held, const std::string& path) {
+  // Removed while still held, so that no other run takes it in between;
+  // one that is gone already needs no removing.
+  const bool removed = is_held_at(held, path) ? ::unlink(path.c_str()) == 0 || note_failure() : error_ == ENOENT;
+  release(held);
+  return removed;
+}
+
+void RealFileSystem::release(Held held) { ::close(static_cast<int>(held)); }

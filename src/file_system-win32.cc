@@ -176,3 +176,131 @@ std::string RealFileSystem::absolute_path(const std::string& path) {
   full.resize(length);
   return to_utf8(full);
 }
+
+namespace {
+
+// The lock: one byte far past the end of any marker, so that others may
+// still read the file for its words while a run holds it.
+constexpr DWORD kLockedByte = 0x7FFFFFFF;
+
+bool lock_far_byte(HANDLE file) {
+  OVERLAPPED at{};
+  at.Offset = kLockedByte;
+  return LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at) != 0;
+}
+
+bool held_by_another(DWORD error) {
+  return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+}
+
+constexpr DWORD kNotPlain = FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY;
+
+bool is_plain_file(HANDLE file) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  return GetFileInformationByHandle(file, &info) && (info.dwFileAttributes & kNotPlain) == 0;
+}
+
+// Whether other is open on the same plain file as one, by volume and file number.
+bool same_file(HANDLE one, HANDLE other) {
+  BY_HANDLE_FILE_INFORMATION first{};
+  BY_HANDLE_FILE_INFORMATION second{};
+  return GetFileInformationByHandle(one, &first) && GetFileInformationByHandle(other, &second) &&
+         first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+         first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow &&
+         (second.dwFileAttributes & kNotPlain) == 0;
+}
+
+HANDLE handle_of(FileSystem::Held held) { return reinterpret_cast<HANDLE>(held); }
+
+}  // namespace
+
+// Held open without write or delete sharing, so that no other process can
+// change, rename or remove it, and locked as well, which a share honours.
+FileSystem::Made RealFileSystem::make_held_file(const std::string& path, std::string_view contents, Held& held) {
+  const HANDLE file = CreateFileW(to_wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    note_failure();
+    return error_ == ERROR_FILE_EXISTS || error_ == ERROR_ALREADY_EXISTS ? Made::kAlreadyThere : Made::kFailed;
+  }
+  held = reinterpret_cast<Held>(file);
+  if (!lock_far_byte(file) || !rewrite_held_file(held, contents)) {
+    note_failure();
+    const unsigned long why = error_;
+    CloseHandle(file);
+    DeleteFileW(to_wide(path).c_str());  // made by this call, and cut short
+    error_ = why;
+    return Made::kFailed;
+  }
+  return Made::kMade;
+}
+
+FileSystem::Hold RealFileSystem::hold_file(const std::string& path, Held& held) {
+  const std::wstring wide = to_wide(path);
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    note_failure();
+    return error_ == ERROR_FILE_NOT_FOUND || error_ == ERROR_PATH_NOT_FOUND ? Hold::kMissing : Hold::kFailed;
+  }
+  if ((attributes & (kNotPlain | FILE_ATTRIBUTE_DEVICE)) != 0) return Hold::kNotAFile;
+  const HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    note_failure();
+    if (held_by_another(static_cast<DWORD>(error_))) return Hold::kHeldElsewhere;
+    return error_ == ERROR_FILE_NOT_FOUND || error_ == ERROR_PATH_NOT_FOUND ? Hold::kMissing : Hold::kFailed;
+  }
+  // What was opened is what was looked at: neither a link nor a folder.
+  if (!is_plain_file(file)) {
+    note_failure();
+    CloseHandle(file);
+    return Hold::kNotAFile;
+  }
+  if (!lock_far_byte(file)) {
+    note_failure();
+    CloseHandle(file);
+    return held_by_another(static_cast<DWORD>(error_)) ? Hold::kHeldElsewhere : Hold::kFailed;
+  }
+  held = reinterpret_cast<Held>(file);
+  return Hold::kHeld;
+}
+
+bool RealFileSystem::is_held_at(Held held, const std::string& path) {
+  // Attributes alone can be read whatever the holder shares.
+  Handle named(CreateFileW(to_wide(path).c_str(), FILE_READ_ATTRIBUTES,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!named.valid()) return note_failure();
+  if (same_file(handle_of(held), named.handle)) return true;
+  SetLastError(ERROR_FILE_INVALID);
+  return note_failure();
+}
+
+bool RealFileSystem::rewrite_held_file(Held held, std::string_view contents) {
+  const HANDLE file = handle_of(held);
+  if (SetFilePointer(file, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER || !SetEndOfFile(file))
+    return note_failure();
+  while (!contents.empty()) {
+    DWORD taken = 0;
+    const auto size = static_cast<DWORD>(std::min<std::size_t>(contents.size(), 1 << 20));
+    if (!WriteFile(file, contents.data(), size, &taken, nullptr)) return note_failure();
+    if (taken == 0) {
+      SetLastError(ERROR_DISK_FULL);
+      return note_failure();
+    }
+    contents.remove_prefix(taken);
+  }
+  return true;
+}
+
+// A file held without delete sharing cannot be removed while open, even by
+// its holder on Windows XP: it is let go first, and if another process takes
+// it in that instant, the removal fails and the file stays.
+bool RealFileSystem::remove_held_file(Held held, const std::string& path) {
+  const bool still_there = is_held_at(held, path);
+  release(held);
+  if (!still_there) return error_ == ERROR_FILE_NOT_FOUND;  // gone already, or another file now
+  return DeleteFileW(to_wide(path).c_str()) != 0 || note_failure();
+}
+
+void RealFileSystem::release(Held held) { CloseHandle(handle_of(held)); }

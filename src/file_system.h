@@ -2,6 +2,7 @@
 #define DJVU_SPLIT_SCRIPT_FILE_SYSTEM_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,6 +49,33 @@ class FileSystem {
   virtual std::string absolute_path(const std::string& path) = 0;
   // Why the last call that failed did, in the system's own words.
   virtual std::string last_error() = 0;
+
+  // A held file: kept open and exclusively locked by this process until it
+  // is released. The system drops the lock when the process ends, however it
+  // ends, so a file that nobody holds belongs to no live process, on this
+  // machine or any other that shares the folder.
+  using Held = std::intptr_t;
+  enum class Hold {
+    kHeld,
+    kHeldElsewhere,  // another process holds it
+    kMissing,
+    kNotAFile,  // a link, a folder or a device: not opened
+    kFailed,
+  };
+  // Makes the file where no entry of that name exists yet and holds it, with
+  // these bytes; kAlreadyThere where another has the name.
+  virtual Made make_held_file(const std::string& path, std::string_view contents, Held& held) = 0;
+  // Opens a plain file that exists, never through a link, and holds it.
+  virtual Hold hold_file(const std::string& path, Held& held) = 0;
+  // Whether the path still names the held file itself, and not a link: it
+  // has been neither moved, replaced nor removed since it was held.
+  virtual bool is_held_at(Held held, const std::string& path) = 0;
+  // Replaces the held file's bytes.
+  virtual bool rewrite_held_file(Held held, std::string_view contents) = 0;
+  // Removes the held file, only while the path still names it, and lets it go.
+  virtual bool remove_held_file(Held held, const std::string& path) = 0;
+  // Lets it go, and with it the lock.
+  virtual void release(Held held) = 0;
 };
 
 // The host's file system; one implementation per platform.
@@ -66,6 +94,12 @@ class RealFileSystem final : public FileSystem {
   bool move_file(const std::string& from, const std::string& to) override;
   std::string absolute_path(const std::string& path) override;
   std::string last_error() override;
+  Made make_held_file(const std::string& path, std::string_view contents, Held& held) override;
+  Hold hold_file(const std::string& path, Held& held) override;
+  bool is_held_at(Held held, const std::string& path) override;
+  bool rewrite_held_file(Held held, std::string_view contents) override;
+  bool remove_held_file(Held held, const std::string& path) override;
+  void release(Held held) override;
 
  private:
   // errno on POSIX, GetLastError() on Windows, as the last failed call left it.

@@ -13,7 +13,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <cstring>
 #include <map>
 #include <string_view>
@@ -74,51 +73,6 @@ void set_non_blocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NO
 void close_fd(int& fd) {
   if (fd >= 0) ::close(fd);
   fd = -1;
-}
-
-// The words of text, as the separator parts them.
-std::vector<std::string_view> words_of(std::string_view text, char separator) {
-  std::vector<std::string_view> words;
-  std::size_t begin = 0;
-  while (begin <= text.size()) {
-    const std::size_t end = std::min(text.find(separator, begin), text.size());
-    words.push_back(text.substr(begin, end - begin));
-    begin = end + 1;
-  }
-  return words;
-}
-
-// The first line of a small file, such as one under /proc; "" when there is
-// none. No iostreams here: they would bring the C++ runtime's locales into
-// the program, and with them C library functions newer than the oldest
-// Debian it is built to run on.
-std::string first_line_of(const std::string& path) {
-  const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (file < 0) return "";
-  char buffer[1024];
-  const ssize_t got = retry_if_interrupted([&] { return ::read(file, buffer, sizeof buffer); });
-  ::close(file);
-  if (got <= 0) return "";
-  const std::string_view text(buffer, static_cast<std::size_t>(got));
-  return std::string(text.substr(0, text.find('\n')));
-}
-
-// The start time of a process, in clock ticks since boot: with its number it
-// names one process, even after the number has been given to another.
-std::string start_time_of(long pid) {
-  const std::string line = first_line_of("/proc/" + std::to_string(pid) + "/stat");
-  // The name, in parentheses, may hold blanks: fields count from after it,
-  // the third field first.
-  const std::size_t name_end = line.rfind(')');
-  if (name_end == std::string::npos || name_end + 2 > line.size()) return "";
-  const std::vector<std::string_view> fields = words_of(std::string_view(line).substr(name_end + 2), ' ');
-  return fields.size() > 22 - 3 ? std::string(fields[22 - 3]) : "";
-}
-
-std::string link_target(const char* path) {
-  char target[256];
-  const ssize_t length = ::readlink(path, target, sizeof target);
-  return length > 0 ? std::string(target, static_cast<std::size_t>(length)) : "";
 }
 
 }  // namespace
@@ -419,23 +373,6 @@ RunIdentity RealProcesses::this_run() {
   RunIdentity identity;
   char host[256] = {};
   if (::gethostname(host, sizeof host - 1) == 0) identity.host = host;
-#ifdef __linux__
-  identity.boot = first_line_of("/proc/sys/kernel/random/boot_id");
-  identity.process_space = link_target("/proc/self/ns/pid");
-#endif
-  const long pid = ::getpid();
-  identity.process = std::to_string(pid) + " " + start_time_of(pid);
+  identity.process = std::to_string(::getpid());
   return identity;
-}
-
-bool RealProcesses::still_running(const std::string& process) {
-  const std::vector<std::string_view> fields = words_of(process, ' ');
-  long pid = 0;
-  const auto [end, error] = std::from_chars(fields[0].data(), fields[0].data() + fields[0].size(), pid);
-  if (error != std::errc() || end == fields[0].data() || pid <= 0) return false;
-  const std::string_view start_time = fields.size() > 1 ? fields[1] : std::string_view();
-  if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno != EPERM) return false;
-  // Running under that number; the same process only if it started then.
-  const std::string now = start_time_of(pid);
-  return start_time.empty() || now.empty() || now == start_time;
 }

@@ -53,14 +53,6 @@ std::wstring quoted(const std::wstring& argument) {
   return text + L"\"";
 }
 
-// When the process began: with its id, it names one process.
-std::string creation_time_of(HANDLE process) {
-  FILETIME created{}, ended{}, kernel{}, user{};
-  if (!GetProcessTimes(process, &created, &ended, &kernel, &user)) return "";
-  return std::to_string((static_cast<unsigned long long>(created.dwHighDateTime) << 32) |
-                        created.dwLowDateTime);
-}
-
 // One end of a child's pipe, served by a thread of its own, so that the
 // main thread's wait never blocks on a pipe (anonymous pipes have no
 // overlapped I/O): the input written whole, then closed; an output read to
@@ -277,19 +269,6 @@ RunIdentity RealProcesses::this_run() {
   wchar_t name[MAX_COMPUTERNAME_LENGTH + 1] = {};
   DWORD length = MAX_COMPUTERNAME_LENGTH + 1;
   if (GetComputerNameW(name, &length)) identity.host = to_utf8(std::wstring(name, length));
-  identity.process = std::to_string(GetCurrentProcessId()) + " " + creation_time_of(GetCurrentProcess());
+  identity.process = std::to_string(GetCurrentProcessId());
   return identity;
-}
-
-bool RealProcesses::still_running(const std::string& identity) {
-  const std::size_t blank = identity.find(' ');
-  const unsigned long id = std::strtoul(identity.c_str(), nullptr, 10);
-  if (id == 0) return false;
-  const HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | SYNCHRONIZE, FALSE, id);
-  if (process == nullptr) return GetLastError() == ERROR_ACCESS_DENIED;  // there, but not ours to ask
-  DWORD exit_code = 0;
-  const bool running = GetExitCodeProcess(process, &exit_code) && exit_code == STILL_ACTIVE;
-  const std::string created = creation_time_of(process);
-  CloseHandle(process);
-  return running && (blank == std::string::npos || created.empty() || identity.substr(blank + 1) == created);
 }

@@ -19,13 +19,10 @@ struct ProcessEnd {
   std::string errors;
 };
 
-// Who a run is, for telling later whether it still runs: the machine (its
-// name, and on Linux the boot and the process-id namespace), then the
-// process (its id and start time).
+// Who a run is, for the words of a later run that finds it at work: the
+// machine's name and the process's number.
 struct RunIdentity {
   std::string host;
-  std::string boot;
-  std::string process_space;
   std::string process;
 };
 
@@ -60,8 +57,6 @@ class Processes {
   [[noreturn]] virtual void end_as_interrupted() = 0;
 
   virtual RunIdentity this_run() = 0;
-  // Whether the process of a RunIdentity of this machine and boot still runs.
-  virtual bool still_running(const std::string& process) = 0;
 };
 
 // The host's processes; one implementation per platform. Its constructor
@@ -83,7 +78,6 @@ class RealProcesses final : public Processes {
   bool interrupted() override;
   [[noreturn]] void end_as_interrupted() override;
   RunIdentity this_run() override;
-  bool still_running(const std::string& process) override;
 
  private:
   // What each platform keeps: the started processes that have not been

@@ -7,49 +7,13 @@
 
 namespace {
 
-constexpr std::string_view kMarkerHeading = "djvu-split-document run";
 constexpr std::string_view kPageSuffix = ".djvu";
 
 bool has(const std::vector<std::string>& names, std::string_view name) {
   return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-// The names a run's files may have in a folder, besides output.
-bool is_run_file_name(std::string_view name) {
-  return name == kRunMarker || name == kTakenOverMarker || name == kDocumentAlias;
-}
-
 }  // namespace
-
-std::string marker_text(const RunIdentity& run) {
-  return std::string(kMarkerHeading) + "\nhost " + run.host + "\nboot " + run.boot + "\nprocess-space " +
-         run.process_space + "\nprocess " + run.process + "\n";
-}
-
-std::optional<RunIdentity> parse_marker(std::string_view text) {
-  RunIdentity run;
-  bool heading = false;
-  bool process = false;
-  while (!text.empty()) {
-    const std::size_t end = std::min(text.find('\n'), text.size());
-    const std::string_view line = text.substr(0, end);
-    text.remove_prefix(std::min(end + 1, text.size()));
-    const auto value_of = [&line](std::string_view key, std::string& value) {
-      if (line.size() < key.size() + 1 || line.substr(0, key.size()) != key || line[key.size()] != ' ')
-        return false;
-      value = std::string(line.substr(key.size() + 1));
-      return true;
-    };
-    if (line == kMarkerHeading) {
-      heading = true;
-    } else if (!value_of("host", run.host) && !value_of("boot", run.boot) &&
-               !value_of("process-space", run.process_space) && value_of("process", run.process)) {
-      process = true;
-    }
-  }
-  if (!heading || !process || run.process.empty()) return std::nullopt;
-  return run;
-}
 
 bool is_page_file_name(std::string_view name) {
   if (name.size() < 4 + kPageSuffix.size() || name.substr(name.size() - kPageSuffix.size()) != kPageSuffix)
@@ -117,12 +81,17 @@ RunFolder::Claim RunFolder::claim_folder() {
   return place_marker("another run has just begun to split into " + path_);
 }
 
+RunFolder::~RunFolder() {
+  if (marker_) files_.release(*marker_);
+}
+
 // Holds the claim only while the folder holds nothing but this run's
 // marker: once the marker is in, no other run can claim the folder, but one
 // may have claimed it, and even split into it, between the look and the
 // marker.
 RunFolder::Claim RunFolder::place_marker(const std::string& why_lost) {
-  switch (files_.write_new_file(path_of(kRunMarker), marker_text(run_))) {
+  FileSystem::Held held = 0;
+  switch (files_.make_held_file(path_of(kRunMarker), marker_text(run_), held)) {
     case FileSystem::Made::kMade:
       break;
     case FileSystem::Made::kAlreadyThere:
@@ -130,8 +99,9 @@ RunFolder::Claim RunFolder::place_marker(const std::string& why_lost) {
     case FileSystem::Made::kFailed:
       return fail("cannot write in " + path_);
   }
-  claimed_ = true;
-  made_files_ = {std::string(kRunMarker)};
+  marker_ = held;
+  marker_is_ours_ = true;
+  made_files_.clear();
   const std::optional<std::vector<std::string>> names = files_.list_folder(path_);
   if (!names) return fail("cannot read the folder " + path_);
   if (names->size() != 1) return refuse(why_lost);
@@ -143,13 +113,14 @@ RunFolder::Claim RunFolder::claim_work_folder(const std::string& place, std::str
     path_ = join_path(place, std::string(prefix) + std::to_string(number));
     made_folders_.clear();
     switch (files_.make_folder(path_)) {
-      case FileSystem::Made::kMade:
+      case FileSystem::Made::kMade: {
         made_folders_.push_back(path_);
         remove_folder_ = true;
-        switch (files_.write_new_file(path_of(kRunMarker), marker_text(run_))) {
+        FileSystem::Held held = 0;
+        switch (files_.make_held_file(path_of(kRunMarker), marker_text(run_), held)) {
           case FileSystem::Made::kMade:
-            claimed_ = true;
-            made_files_.emplace_back(kRunMarker);
+            marker_ = held;
+            marker_is_ours_ = true;
             return Claim::kClaimed;
           case FileSystem::Made::kAlreadyThere:
             made_folders_.clear();
@@ -162,6 +133,7 @@ RunFolder::Claim RunFolder::claim_work_folder(const std::string& place, std::str
           }
         }
         break;
+      }
       case FileSystem::Made::kAlreadyThere: {
         if (files_.entry_kind(path_) != FileSystem::Kind::kFolder) continue;
         const std::optional<std::vector<std::string>> names = files_.list_folder(path_);
@@ -170,7 +142,7 @@ RunFolder::Claim RunFolder::claim_work_folder(const std::string& place, std::str
           remove_folder_ = true;  // a work folder goes with the run
           return Claim::kClaimed;
         }
-        remove_all();  // this run's marker, where it got one in
+        remove_all();  // what this run cleared of the leftover, where it took it
         continue;
       }
       case FileSystem::Made::kFailed:
@@ -180,67 +152,37 @@ RunFolder::Claim RunFolder::claim_work_folder(const std::string& place, std::str
   return refuse("every work folder " + join_path(place, std::string(prefix)) + "N is taken");
 }
 
-// A folder that a run killed outright left: its marker names a run of this
-// machine that has ended, and it holds nothing but what a run makes, with
-// no link and no finished script among it.
+// A folder that a run which has ended left: its marker can be held, and it
+// holds nothing but what a run makes, with no link and no finished script
+// among it. Under the marker's lock, no other run can take it over too: the
+// leftover is cleared and the marker rewritten in place, never moved.
 RunFolder::Claim RunFolder::take_over(const std::vector<std::string>& names) {
   const std::string marker = path_of(kRunMarker);
-  const std::string remove_by_hand = "; if no run works there, remove " + marker + " by hand and try again";
-  const FileSystem::Kind marker_kind = files_.entry_kind(marker);
-  if (marker_kind == FileSystem::Kind::kMissing) return refuse("another run has just taken over " + path_);
-  if (files_.entry_kind(path_) != FileSystem::Kind::kFolder || marker_kind != FileSystem::Kind::kFile)
+  if (files_.entry_kind(path_) != FileSystem::Kind::kFolder)
     return refuse(path_ + " holds a run's marker, but through a link; check " + path_);
-  const std::optional<std::string> text = files_.read_file(marker, 4096);
-  if (!text) {
-    if (files_.entry_kind(marker) == FileSystem::Kind::kMissing)
-      return refuse("another run has just taken over " + path_);
-    return fail("cannot read " + marker);
+  FileSystem::Held held = 0;
+  const FileSystem::Hold hold = files_.hold_file(marker, held);
+  if (hold == FileSystem::Hold::kHeld) marker_ = held;
+  const std::string system_words = files_.last_error();
+  switch (marker_owner(hold, hold == FileSystem::Hold::kHeld && files_.is_held_at(held, marker))) {
+    case MarkerOwner::kEndedRun:
+      break;
+    case MarkerOwner::kLiveRun:
+      return refuse("another run is splitting into " + path_ +
+                    marker_owner_words(files_.read_file(marker, 4096).value_or("")));
+    case MarkerOwner::kGone:
+      return refuse("another run has just taken over or ended in " + path_ + "; try again");
+    case MarkerOwner::kNotAMarker:
+      return refuse(path_ + " holds a run's marker, but not as a plain file; check " + marker);
+    case MarkerOwner::kUnusable:
+      return refuse("cannot take over what a stopped run left in " + path_ + ": cannot lock " + marker + ": " +
+                    system_words);
   }
-  const std::optional<RunIdentity> owner = parse_marker(*text);
-  if (!owner) return refuse(path_ + " is marked by a run that this program cannot tell" + remove_by_hand);
-  const bool same_boot = owner->host == run_.host && owner->boot == run_.boot;
-  const bool earlier_boot =
-      owner->host == run_.host && !owner->boot.empty() && !run_.boot.empty() && owner->boot != run_.boot;
-  if (!earlier_boot && (!same_boot || owner->process_space != run_.process_space)) {
-    return refuse(path_ + " is used by a run on another machine" +
-                  (owner->host.empty() || owner->host == run_.host ? std::string() : ", " + owner->host) +
-                  remove_by_hand);
-  }
-  if (!earlier_boot && processes_.still_running(owner->process))
-    return refuse("another run is splitting into " + path_);
-  if (has(names, kSplitScriptFileName)) {
-    return refuse(path_ +
-                  " holds a finished split whose marker stayed; if its pages are what you want, remove " +
-                  marker + " by hand");
-  }
-  std::optional<std::vector<std::string>> pages;
-  for (const std::string& name : names) {
-    const FileSystem::Kind kind = files_.entry_kind(path_of(name));
-    bool as_a_run_makes = false;
-    if (name == kOutputFolder) {
-      pages = files_.list_folder(path_of(name));
-      as_a_run_makes =
-          kind == FileSystem::Kind::kFolder && pages &&
-          std::all_of(pages->begin(), pages->end(), [this](const std::string& page) {
-            return is_page_file_name(page) &&
-                   files_.entry_kind(join_path(path_of(kOutputFolder), page)) == FileSystem::Kind::kFile;
-          });
-    } else if (is_run_file_name(name)) {
-      as_a_run_makes =
-          kind == FileSystem::Kind::kFile || (name == kDocumentAlias && kind == FileSystem::Kind::kLink);
-    }
-    if (!as_a_run_makes) {
-      return refuse(
-          path_ + " holds what an interrupted run left, and " + path_of(name) +
-          ", which is not what a run makes there; check it, remove what is not yours by hand, and try "
-          "again");
-    }
-  }
-  // Of runs that take it over at once, one moves the marker aside; it clears
-  // the leftover first, so that a full disk has room for its own marker.
-  if (!files_.move_file(marker, path_of(kTakenOverMarker)))
-    return refuse("another run has just taken over " + path_);
-  made_files_.emplace_back(kTakenOverMarker);
+  if (std::string why = why_not_a_leftover(names); !why.empty()) return refuse(std::move(why));
+  // The leftover is this run's from here on: what of it stays, stays with
+  // the marker.
+  marker_is_ours_ = true;
+  made_files_.clear();
   if (has(names, kDocumentAlias)) made_files_.emplace_back(kDocumentAlias);
   made_output_ = has(names, kOutputFolder);
   if (!remove_pages()) return fail("cannot remove what an interrupted run left in " + path_of(kOutputFolder));
@@ -248,9 +190,37 @@ RunFolder::Claim RunFolder::take_over(const std::vector<std::string>& names) {
     if (!remove(name)) return fail("cannot remove " + path_of(name));
   }
   made_files_.clear();
-  const Claim claim = place_marker("another run has just taken over " + path_);
-  if (claim == Claim::kClaimed) taken_over_ = path_;
-  return claim;
+  if (!files_.rewrite_held_file(*marker_, marker_text(run_))) return fail("cannot write in " + path_);
+  taken_over_ = path_;
+  return Claim::kClaimed;
+}
+
+std::string RunFolder::why_not_a_leftover(const std::vector<std::string>& names) {
+  if (has(names, kSplitScriptFileName)) {
+    return path_ + " holds a finished split whose marker stayed; if its pages are what you want, remove " +
+           path_of(kRunMarker) + " by hand";
+  }
+  for (const std::string& name : names) {
+    const FileSystem::Kind kind = files_.entry_kind(path_of(name));
+    bool as_a_run_makes = name == kRunMarker;
+    if (name == kOutputFolder) {
+      const std::optional<std::vector<std::string>> pages = files_.list_folder(path_of(name));
+      as_a_run_makes =
+          kind == FileSystem::Kind::kFolder && pages &&
+          std::all_of(pages->begin(), pages->end(), [this](const std::string& page) {
+            return is_page_file_name(page) &&
+                   files_.entry_kind(join_path(path_of(kOutputFolder), page)) == FileSystem::Kind::kFile;
+          });
+    } else if (name == kDocumentAlias) {
+      as_a_run_makes = kind == FileSystem::Kind::kFile || kind == FileSystem::Kind::kLink;
+    }
+    if (!as_a_run_makes) {
+      return path_ + " holds what an interrupted run left, and " + path_of(name) +
+             ", which is not what a run makes there; check it, remove what is not yours by hand, and try "
+             "again";
+    }
+  }
+  return "";
 }
 
 bool RunFolder::make_output() {
@@ -313,40 +283,48 @@ bool RunFolder::remove_pages() {
   return removed;
 }
 
+bool RunFolder::let_marker_go(bool nothing_else_stays) {
+  if (!marker_) return true;
+  const FileSystem::Held held = *marker_;
+  const bool ours = marker_is_ours_;
+  marker_.reset();
+  marker_is_ours_ = false;
+  if (ours && nothing_else_stays) return files_.remove_held_file(held, path_of(kRunMarker));
+  files_.release(held);
+  return !ours;
+}
+
 bool RunFolder::remove_run_files() {
   bool removed = true;
   for (const std::string& name : made_files_) {
-    if (name == kRunMarker || remove(name)) continue;
+    if (remove(name)) continue;
     why_ = "could not remove " + path_of(name) + ": " + files_.last_error();
     removed = false;
   }
   made_files_.clear();
-  if (!claimed_) return removed;
-  claimed_ = false;
-  if (!remove(kRunMarker)) {
+  if (let_marker_go(removed)) return removed;
+  if (removed) {
     why_ = "could not remove " + path_of(kRunMarker) + ": " + files_.last_error() + "; a later run into " +
            path_ + " refuses until you remove it by hand";
-    return false;
   }
-  return removed;
+  return false;
 }
 
 bool RunFolder::remove_all() {
   const bool folder_is_the_runs = remove_folder_ || made_folder();
-  remove_pages();
-  for (auto name = made_files_.rbegin(); name != made_files_.rend(); ++name) {
-    if (*name != kRunMarker) remove(*name);
-  }
-  if (claimed_) remove(kRunMarker);
-  claimed_ = false;
+  bool removed = remove_pages();
+  for (auto name = made_files_.rbegin(); name != made_files_.rend(); ++name) removed = remove(*name) && removed;
   made_files_.clear();
-  if (remove_folder_ && made_folders_.empty()) files_.remove_folder(path_);
-  for (auto folder = made_folders_.rbegin(); folder != made_folders_.rend(); ++folder) {
-    files_.remove_folder(*folder);
+  removed = let_marker_go(removed) && removed;
+  if (removed) {
+    if (remove_folder_ && made_folders_.empty()) files_.remove_folder(path_);
+    for (auto folder = made_folders_.rbegin(); folder != made_folders_.rend(); ++folder) {
+      files_.remove_folder(*folder);
+    }
   }
   made_folders_.clear();
   remove_folder_ = false;
   if (path_.empty() || files_.kind_of(path_) == FileSystem::Kind::kMissing) return true;
   const std::optional<std::vector<std::string>> left = files_.list_folder(path_);
-  return !folder_is_the_runs && left && left->empty();
+  return removed && !folder_is_the_runs && left && left->empty();
 }

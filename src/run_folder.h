@@ -8,19 +8,14 @@
 
 #include "file_system.h"
 #include "processes.h"
+#include "run_marker.h"
 
-// The names of what a run makes in a folder it works in.
+// The names of what a run makes in a folder it works in, besides its
+// marker.
 inline constexpr std::string_view kOutputFolder = "output";
-// Names the run that works in the folder, so that a later run can tell what
-// a run that was killed outright left behind.
-inline constexpr std::string_view kRunMarker = ".djvu-split-document-run";
-// A killed run's marker, once a later run has taken its folder over.
-inline constexpr std::string_view kTakenOverMarker = ".djvu-split-document-taken-over";
-// The name djvused opens the document by, plain whatever the document's own.
+// The name djvused opens the document by, where it cannot be given the
+// document's own.
 inline constexpr std::string_view kDocumentAlias = "document.djvu";
-std::string marker_text(const RunIdentity& run);
-// The run a marker names; nothing for a text that is no marker.
-std::optional<RunIdentity> parse_marker(std::string_view text);
 
 // A page file's name as the split script writes it: four or more digits.
 bool is_page_file_name(std::string_view name);
@@ -28,7 +23,9 @@ bool is_page_file_name(std::string_view name);
 // A folder that a run works in, DIR or a work folder with a plain name: the
 // only code that makes a run's files and folders, and the only code that
 // removes anything. It removes only regular files with a run's names, only
-// folders that it made, and never follows a link.
+// folders that it made, and never follows a link. Its marker is held from
+// the claim to the end: whatever stays when the run ends, the marker stays
+// with it, and a later run of the same command takes the folder over.
 class RunFolder {
  public:
   enum class Claim {
@@ -37,12 +34,14 @@ class RunFolder {
     kFailed,   // the file system refused a call
   };
 
-  RunFolder(FileSystem& files, Processes& processes, const RunIdentity& run)
-      : files_(files), processes_(processes), run_(run) {}
+  RunFolder(FileSystem& files, const RunIdentity& run) : files_(files), run_(run) {}
+  ~RunFolder();
+  RunFolder(const RunFolder&) = delete;
+  RunFolder& operator=(const RunFolder&) = delete;
 
   // Makes the folder, with its missing parents, or takes an empty one by
-  // writing this run's marker in it, where no other may be; or takes over
-  // what a run killed outright left. Whoever loses a claim to another run
+  // making this run's marker in it, where no other may be; or takes over
+  // what a run that has ended left, under its marker's lock. Whoever loses a claim to another run
   // removes nothing. why() tells what stood in the way.
   Claim claim(const std::string& path);
   // Claims a work folder PREFIX1, PREFIX2, ... in place, taking over one that
@@ -65,10 +64,10 @@ class RunFolder {
   // that no later run takes the folder over.
   bool write_script(std::string_view script);
   // Removes what only the run needed, and the marker last; false, with
-  // why(), when the marker stays.
+  // why(), when something stays, and the marker with it.
   bool remove_run_files();
   // Removes all the run made here, the folder too where it made it; true
-  // when nothing of it is left.
+  // when nothing of it is left. Where something stays, so does the marker.
   bool remove_all();
   // Whether the run made the folder itself.
   bool made_folder() const { return !made_folders_.empty() && made_folders_.back() == path_; }
@@ -77,16 +76,24 @@ class RunFolder {
   Claim claim_folder();
   Claim place_marker(const std::string& why_lost);
   Claim take_over(const std::vector<std::string>& names);
+  // Why a folder with a marker is not a leftover this run may clear; empty
+  // where it is one.
+  std::string why_not_a_leftover(const std::vector<std::string>& names);
+  // Removes the marker where it is this run's and nothing else of the run's
+  // stays, and lets it go; false when a marker of this run's stays.
+  bool let_marker_go(bool nothing_else_stays);
   Claim refuse(std::string why);
   Claim fail(std::string why);
   bool remove_pages();
   bool remove(std::string_view name);
 
   FileSystem& files_;
-  Processes& processes_;
   const RunIdentity& run_;
   std::string path_;
-  bool claimed_ = false;
+  std::optional<FileSystem::Held> marker_;  // held from the claim on
+  // Whether the held marker is this run's to remove: made by it, or taken
+  // over with the leftover; not a marker it looked at and refused.
+  bool marker_is_ours_ = false;
   bool remove_folder_ = false;             // a work folder goes, made or taken over
   std::vector<std::string> made_folders_;  // missing parents, then the folder, as made
   std::vector<std::string> made_files_;    // names in the folder

@@ -242,6 +242,105 @@ std::string FakeFileSystem::absolute_path(const std::string& path) {
   return join_path(current_folder, path);
 }
 
+int FakeFileSystem::id_of(Entry& entry) {
+  if (entry.id == 0) entry.id = next_id_++;
+  return entry.id;
+}
+
+bool FakeFileSystem::lock(int id, Held& held) {
+  for (const auto& [hold, file] : holds_) {
+    if (file == id) return false;
+  }
+  held = next_hold_++;
+  holds_[held] = id;
+  return true;
+}
+
+void FakeFileSystem::hold_elsewhere(const std::string& path) {
+  Held held = 0;
+  lock(id_of(entries.at(path)), held);
+}
+
+void FakeFileSystem::release_every_hold() { holds_.clear(); }
+
+FileSystem::Made FakeFileSystem::make_held_file(const std::string& path, std::string_view contents,
+                                                Held& held) {
+  if (refused("make_held_file", path)) return Made::kFailed;
+  const std::string resolved = resolve(path, false);
+  if (has(resolved)) {
+    failed("File exists");
+    return Made::kAlreadyThere;
+  }
+  if (!store(resolved, contents)) {
+    const std::string why = error_;
+    if (has(resolved)) {
+      if (free_space) *free_space += entries[resolved].contents.size();
+      entries.erase(resolved);  // made by this call, and cut short
+    }
+    error_ = why;
+    return Made::kFailed;
+  }
+  lock(id_of(entries[resolved]), held);
+  return Made::kMade;
+}
+
+FileSystem::Hold FakeFileSystem::hold_file(const std::string& path, Held& held) {
+  if (refused("hold_file", path)) return Hold::kFailed;
+  const auto entry = entries.find(resolve(path, false));
+  if (entry == entries.end()) {
+    failed("No such file or directory");
+    return Hold::kMissing;
+  }
+  if (entry->second.folder || !entry->second.link_to.empty()) return Hold::kNotAFile;
+  if (!lock(id_of(entry->second), held)) {
+    failed("Resource temporarily unavailable");
+    return Hold::kHeldElsewhere;
+  }
+  return Hold::kHeld;
+}
+
+bool FakeFileSystem::is_held_at(Held held, const std::string& path) {
+  if (refused("is_held_at", path)) return false;
+  const auto entry = entries.find(resolve(path, false));
+  if (entry != entries.end() && entry->second.id != 0 && entry->second.link_to.empty() &&
+      !entry->second.folder && holds_.count(held) != 0 && holds_[held] == entry->second.id)
+    return true;
+  return failed("Stale file handle");
+}
+
+bool FakeFileSystem::rewrite_held_file(Held held, std::string_view contents) {
+  const auto hold = holds_.find(held);
+  for (auto& [path, entry] : entries) {
+    if (hold == holds_.end() || entry.id != hold->second) continue;
+    if (refused("rewrite_held_file", path)) return false;
+    if (free_space) *free_space += entry.contents.size();
+    std::size_t taken = contents.size();
+    if (free_space) taken = std::min(taken, *free_space);
+    entry.contents = std::string(contents.substr(0, taken));
+    if (free_space) *free_space -= taken;
+    return taken == contents.size() || failed("No space left on device");
+  }
+  return failed("Bad file descriptor");
+}
+
+bool FakeFileSystem::remove_held_file(Held held, const std::string& path) {
+  if (refused("remove_held_file", path)) {
+    release(held);
+    return false;
+  }
+  const auto entry = entries.find(resolve(path, false));
+  bool removed = entry == entries.end();  // gone already
+  if (!removed && entry->second.link_to.empty() && entry->second.id == holds_[held] && !entry->second.locked) {
+    if (free_space) *free_space += entry->second.contents.size();
+    entries.erase(entry);
+    removed = true;
+  }
+  release(held);
+  return removed || failed("could not remove it");
+}
+
+void FakeFileSystem::release(Held held) { holds_.erase(held); }
+
 std::optional<int> FakeProcesses::start(const std::string& program, const std::vector<std::string>& arguments,
                                         const std::string& folder, std::string input) {
   if (start_fails) return std::nullopt;

@@ -34,6 +34,7 @@ class FakeFileSystem final : public FileSystem {
     std::string contents;
     std::string link_to;  // a link (a symbolic link or a junction) to this path
     bool locked = false;  // held open by another program: neither written nor removed
+    int id = 0;           // which file it is, once held: kept by a move, new for a replacement
   };
   std::map<std::string, Entry> entries;
   std::string current_folder = "/work";
@@ -65,6 +66,19 @@ class FakeFileSystem final : public FileSystem {
   bool move_file(const std::string& from, const std::string& to) override;
   std::string absolute_path(const std::string& path) override;
   std::string last_error() override { return error_; }
+  Made make_held_file(const std::string& path, std::string_view contents, Held& held) override;
+  Hold hold_file(const std::string& path, Held& held) override;
+  bool is_held_at(Held held, const std::string& path) override;
+  bool rewrite_held_file(Held held, std::string_view contents) override;
+  bool remove_held_file(Held held, const std::string& path) override;
+  void release(Held held) override;
+
+  // Holds the file as a live run in another process would.
+  void hold_elsewhere(const std::string& path);
+  // Ends every hold, as the end of the processes that held them would.
+  void release_every_hold();
+  // How many files this file system's callers hold.
+  std::size_t holds() const { return holds_.size(); }
 
   // The path that a path names once every link on it is followed, the
   // last name's too where follow_last.
@@ -76,7 +90,14 @@ class FakeFileSystem final : public FileSystem {
   // Writes a file at a path with no link left on it.
   bool store(const std::string& path, std::string_view contents);
   bool parent_is_folder(const std::string& path) const;
+  // The file's id, given now where it had none.
+  int id_of(Entry& entry);
+  // Takes the lock of the file with this id; false where another holds it.
+  bool lock(int id, Held& held);
   std::string error_;
+  int next_id_ = 1;
+  Held next_hold_ = 1;
+  std::map<Held, int> holds_;  // by each hold, the file it holds
 };
 
 // Processes that run when they are waited for, the way the fake djvused
@@ -117,9 +138,7 @@ class FakeProcesses final : public Processes, public Console, public DjvusedHost
   bool waited_for_key = false;
   std::string printed;
   std::string printed_as_error;
-  RunIdentity identity{"this-machine", "boot-2", "pid:[1]", "this run"};
-  // The processes of this machine and boot that still run.
-  std::set<std::string> running_identities = {"this run"};
+  RunIdentity identity{"this-machine", "4242"};
   // The signal that ends the next process to end, as Processes names it.
   std::string end_signal;
   // The waits' time limits, as asked for.
@@ -145,7 +164,6 @@ class FakeProcesses final : public Processes, public Console, public DjvusedHost
   bool interrupted() override { return interrupted_; }
   [[noreturn]] void end_as_interrupted() override;
   RunIdentity this_run() override { return identity; }
-  bool still_running(const std::string& process) override { return running_identities.count(process) != 0; }
   bool output_is_console() override { return console; }
   void print(std::string_view text) override { printed += text; }
   void print_error(std::string_view text) override { printed_as_error += text; }

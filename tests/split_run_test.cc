@@ -76,14 +76,13 @@ struct DocumentKind {
 // holding the pages and the tool's script alone, and no file of djvused's
 // words or count is ever written.
 TEST(RunSplit, SavesEveryPageWithTheToolsScriptAndKeepsOnlyPagesAndScript) {
+  const std::string book = join_path("/books", "b.djvu");
   const DocumentKind kinds[] = {
-      {"bundled", fake_document(3), {{{"document.djvu"}, "n\n" + expected_script(3)}}},
-      {"bundled, with shared dictionaries",
-       fake_document(3, 5),
-       {{{"document.djvu"}, "n\n" + expected_script(5)}}},
+      {"bundled", fake_document(3), {{{book}, "n\n" + expected_script(3)}}},
+      {"bundled, with shared dictionaries", fake_document(3, 5), {{{book}, "n\n" + expected_script(5)}}},
       {"of no kind the header tells",
        fake_document_of_no_known_kind(3),
-       {{{"-e", "n", "document.djvu"}, ""}, {{"document.djvu"}, expected_script(3)}}},
+       {{{"-e", "n", book}, ""}, {{book}, expected_script(3)}}},
   };
   for (const DocumentKind& kind : kinds) {
     SCOPED_TRACE(kind.what);
@@ -107,7 +106,7 @@ TEST(RunSplit, SavesEveryPageWithTheToolsScriptAndKeepsOnlyPagesAndScript) {
     for (int page = 1; page <= 3; ++page) {
       EXPECT_EQ(check_saved_page(library.files.entries[page_in(folder, page)].contents), SavedPage::kWhole);
     }
-    // djvused works in DIR on plain names only: the document through a link.
+    // djvused works in DIR, and opens the document by its own path.
     ASSERT_EQ(library.processes.started.size(), kind.runs.size());
     for (std::size_t run = 0; run < kind.runs.size(); ++run) {
       EXPECT_EQ(library.processes.started[run].arguments, kind.runs[run].first);
@@ -242,9 +241,8 @@ TEST(RunSplit, EmptiesAGivenEmptyFolderAgainAndRemovesTheFoldersItMade) {
 }
 
 // A marker as a run of another identity writes it.
-std::string marker_of(std::string host, std::string boot, std::string process_space, std::string process) {
-  return marker_text(
-      RunIdentity{std::move(host), std::move(boot), std::move(process_space), std::move(process)});
+std::string marker_of(std::string host, std::string process) {
+  return marker_text(RunIdentity{std::move(host), std::move(process)});
 }
 
 struct LeftoverCase {
@@ -254,38 +252,43 @@ struct LeftoverCase {
   std::string message;  // a part of what is printed
 };
 
-// What a run killed outright left in DIR is taken over only when its
-// marker names a run of this machine that has ended, and DIR holds nothing
-// but what a run makes, with no link that clean-up would follow. Nothing
-// else is touched: not the user's files, nor anything a link leads to.
+// What a run that has ended left in DIR is taken over only when nothing
+// holds its marker, whatever the marker says, and DIR holds nothing but what
+// a run makes, with no link that clean-up would follow. Nothing else is
+// touched: not the user's files, nor anything a link leads to.
 TEST(RunSplit, TakesOverWhatARunKilledOutrightLeftAndNothingElse) {
   const std::string dir = join_path("/books", "b-pages");
   const std::string elsewhere = join_path("/", "elsewhere");
   const std::string marker = join_path(dir, ".djvu-split-document-run");
-  const std::string by_hand = "remove " + marker + " by hand";
   const LeftoverCase cases[] = {
-      {"a killed run of this boot", [](Library&) {}, true, "removed what an interrupted run left in " + dir},
-      {"a run of an earlier boot, whose number now names another process",
+      {"a killed run", [](Library&) {}, true, "removed what an interrupted run left in " + dir},
+      {"a run of another machine, or an earlier boot, that has ended",
+       [&](Library& l) { l.files.entries[marker].contents = marker_of("nas", "4242"); }, true,
+       "removed what an interrupted run left in " + dir},
+      {"a marker left empty by a run stopped as it made it",
+       [&](Library& l) { l.files.entries[marker].contents = ""; }, true, "removed what"},
+      {"a marker of an earlier version",
        [&](Library& l) {
-         l.files.entries[marker].contents = marker_of("this-machine", "boot-1", "pid:[1]", "this run");
+         l.files.entries[marker].contents =
+             "djvu-split-document run\nhost this-machine\nboot 1\nprocess-space pid:[1]\nprocess 12 3\n";
        },
-       true, "removed what an interrupted run left in " + dir},
+       true, "removed what"},
       {"the document through a link",
        [&](Library& l) { l.files.add_link(join_path(dir, "document.djvu"), l.book); }, true, "removed what"},
-      {"a run that still works", [&](Library& l) { l.processes.running_identities.insert("a killed run"); },
-       false, "another run is splitting into " + dir},
-      {"a run on another machine",
+      {"a run that still works, here or on a machine of the same name",
+       [&](Library& l) { l.files.hold_elsewhere(marker); }, false,
+       "another run is splitting into " + dir + " (process 77 on this-machine)"},
+      {"a run that still works on another machine",
        [&](Library& l) {
-         l.files.entries[marker].contents = marker_of("nas", "boot-9", "pid:[1]", "a killed run");
+         l.files.entries[marker].contents = marker_of("nas", "99");
+         l.files.hold_elsewhere(marker);
        },
-       false, dir + " is used by a run on another machine, nas; if no run works there, " + by_hand},
-      {"a run in another process-id namespace",
+       false, "another run is splitting into " + dir + " (process 99 on nas)"},
+      {"a marker this user may not change",
        [&](Library& l) {
-         l.files.entries[marker].contents = marker_of("this-machine", "boot-2", "pid:[7]", "a killed run");
+         l.files.refuse = [](const std::string& call) { return call.rfind("hold_file", 0) == 0; };
        },
-       false, "is used by a run on another machine"},
-      {"a marker of no run this program can tell",
-       [&](Library& l) { l.files.entries[marker].contents = "12345 678"; }, false, by_hand},
+       false, "cannot take over what a stopped run left in " + dir + ": cannot lock " + marker + ": Input/output error"},
       {"a finished split whose marker stayed",
        [&](Library& l) { l.files.add_file(join_path(dir, "script.txt"), "select 1\r\n"); }, false,
        dir + " holds a finished split whose marker stayed"},
@@ -311,12 +314,12 @@ TEST(RunSplit, TakesOverWhatARunKilledOutrightLeftAndNothingElse) {
          l.files.add_file(join_path(elsewhere, "marker"), l.files.entries[marker].contents);
          l.files.add_link(marker, join_path(elsewhere, "marker"));
        },
-       false, "through a link; check " + dir},
+       false, "holds a run's marker, but not as a plain file; check " + marker},
   };
   for (const LeftoverCase& test : cases) {
     SCOPED_TRACE(test.what);
     Library library;
-    library.files.add_file(marker, marker_of("this-machine", "boot-2", "pid:[1]", "a killed run"));
+    library.files.add_file(marker, marker_of("this-machine", "77"));
     library.files.add_file(join_path(dir, "document.djvu"), fake_document(3));
     library.files.add_file(page_in(dir, 1), "AT&T");
     test.arrange(library);
@@ -374,8 +377,7 @@ TEST(RunSplit, NeverTakesOverAFinishedSplitWhoseMarkerStayed) {
             std::string::npos);
 
   // The run has ended; another document is split into the same folder.
-  library.processes.running_identities.clear();
-  library.processes.identity.process = "a later run";
+  library.processes.identity.process = "4343";
   library.processes.run_djvused = nullptr;
   library.files.add_file(join_path("/books", "other.djvu"), fake_document(2));
   const auto before = library.files.entries;
@@ -399,7 +401,7 @@ TEST(RunSplit, LetsDjvusedWorkInAPlainFolderWhereItCannotWorkInDir) {
   const auto arrange = [&](Library& library) {
     library.processes.djvused_cannot_work_in = "b-pages";
     library.files.add_file(join_path(killed, ".djvu-split-document-run"),
-                           marker_of("this-machine", "boot-2", "pid:[1]", "a run that was killed"));
+                           marker_of("this-machine", "76"));
     library.files.add_file(page_in(killed, 1), "AT&T");
     library.files.add_file(join_path(foreign, "notes.txt"), "not the program's");
   };
@@ -517,7 +519,7 @@ TEST(RunSplit, NoRefusedCallMakesAFailureLookLikeSuccessOrLosesAFile) {
       if (scenario == Scenario::kInAWorkFolder) library.processes.djvused_cannot_work_in = "b-pages";
       if (scenario == Scenario::kTakingOverALeftover) {
         library.files.add_file(join_path(dir, ".djvu-split-document-run"),
-                               marker_of("this-machine", "boot-2", "pid:[1]", "a killed run"));
+                               marker_of("this-machine", "77"));
         library.files.add_link(join_path(dir, "document.djvu"), library.book);
         library.files.add_file(page_in(dir, 1), "AT&T");
       }
@@ -559,7 +561,7 @@ TEST(RunSplit, NoRefusedCallMakesAFailureLookLikeSuccessOrLosesAFile) {
           << said;
       ASSERT_LT(refused_call, 1000);
     }
-    EXPECT_GT(runs, 20);
+    EXPECT_GT(runs, 12);
   }
 }
 
@@ -624,13 +626,11 @@ TEST(RunSplit, TwoRunsOfOneDocumentAtOnceNeverUndoEachOther) {
       Library library;
       if (over_a_leftover) {
         library.files.add_file(join_path(library.pages_folder, ".djvu-split-document-run"),
-                               marker_of("this-machine", "boot-2", "pid:[1]", "a killed run"));
+                               marker_of("this-machine", "77"));
         library.files.add_file(page_in(library.pages_folder, 1), "AT&T");
       }
       FakeProcesses second(library.files);
-      second.identity.process = "the second run";
-      second.running_identities = {"this run", "the second run"};
-      library.processes.running_identities.insert("the second run");
+      second.identity.process = "4343";
       std::optional<SplitRunResult> second_result;
       int calls = 0;
       library.files.refuse = [&](const std::string&) {
@@ -664,7 +664,7 @@ TEST(RunSplit, TwoRunsOfOneDocumentAtOnceNeverUndoEachOther) {
       library.expect_untouched();
       ASSERT_LT(meet_at, 1000);
     }
-    EXPECT_GT(meetings, 20);
+    EXPECT_GT(meetings, 12);
   }
 }
 
