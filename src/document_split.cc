@@ -78,27 +78,41 @@ void DocumentSplit::fail(const std::string& why) {
 }
 
 std::string DocumentSplit::remove_what_was_made() {
-  std::string left;
-  if (work_ && !work_->remove_all()) left = "; what could not be removed is still in " + work_->path();
-  if (!claimed_folder_) return left;
+  const bool work_clean = !work_ || work_->remove_all();
+  const std::string work_left = work_clean ? "" : "; what could not be removed is still in " + work_->path();
+  left_something_ = !work_clean;
+  if (!claimed_folder_) return work_left;
   const bool made = folder_.made_folder();
   const bool clean = folder_.remove_all();
   if (host_.files.kind_of(folder_path_) == FileSystem::Kind::kMissing)
-    return left.empty() ? "; nothing was kept" : left;
-  if (clean && left.empty()) return made ? "; nothing was kept" : "; " + folder_path_ + " is empty again";
-  return "; what could not be removed is still in " + folder_path_ + (work_ ? " and " + work_->path() : "");
+    return work_clean ? "; nothing was kept" : work_left;
+  if (clean && work_clean) return made ? "; nothing was kept" : "; " + folder_path_ + " is empty again";
+  left_something_ = true;
+  return "; what could not be removed is still in " + folder_path_ + (work_ ? " and " + work_->path() : "") +
+         ", and the same command takes it over once it can be removed";
 }
 
 void DocumentSplit::begin() {
   FileSystem& files = host_.files;
-  if (files.kind_of(given_) != FileSystem::Kind::kFile) {
-    refuse("no such document: " + given_);
-    return;
+  switch (files.kind_of(given_)) {
+    case FileSystem::Kind::kFile:
+      break;
+    case FileSystem::Kind::kMissing:
+      refuse("no such document: " + given_);
+      return;
+    case FileSystem::Kind::kUnreachable:
+      refuse("cannot reach " + given_ + ": " + files.last_error());
+      return;
+    case FileSystem::Kind::kFolder:
+    case FileSystem::Kind::kLink:
+    case FileSystem::Kind::kOther:
+      refuse(given_ + " is not a document but a folder or a device");
+      return;
   }
   const std::string absolute = files.absolute_path(given_);
   const std::optional<std::string> header = files.read_file(absolute, kDocumentHeaderSize);
   if (!header) {
-    fail("cannot read it: " + files.last_error());
+    refuse("cannot read " + given_ + ": " + files.last_error());
     return;
   }
   const bool indirect = is_indirect(header);

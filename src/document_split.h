@@ -52,6 +52,8 @@ class DocumentSplit {
   // The count, once djvused has told it; 0 before.
   std::int32_t pages() const { return pages_; }
   std::int32_t pages_saved();
+  // Whether what could not be removed stayed behind, as its message said.
+  bool left_something() const { return left_something_; }
 
  private:
   bool prepare_work_folder();
@@ -75,6 +77,7 @@ class DocumentSplit {
   std::int32_t pages_ = 0;
   std::int32_t pages_saved_ = 0;
   bool saving_ = false;
+  bool left_something_ = false;
   std::optional<int> process_;
   Outcome outcome_ = Outcome::kRunning;
 };

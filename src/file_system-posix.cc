@@ -74,7 +74,7 @@ FileSystem::Kind RealFileSystem::kind_of(const std::string& path) {
   struct stat status {};
   if (::stat(path.c_str(), &status) != 0) {
     note_failure();
-    return errno == ENOENT || errno == ENOTDIR ? Kind::kMissing : Kind::kOther;
+    return errno == ENOENT || errno == ENOTDIR ? Kind::kMissing : Kind::kUnreachable;
   }
   return kind_of_status(status);
 }
@@ -83,7 +83,7 @@ FileSystem::Kind RealFileSystem::entry_kind(const std::string& path) {
   struct stat status {};
   if (::lstat(path.c_str(), &status) != 0) {
     note_failure();
-    return errno == ENOENT || errno == ENOTDIR ? Kind::kMissing : Kind::kOther;
+    return errno == ENOENT || errno == ENOTDIR ? Kind::kMissing : Kind::kUnreachable;
   }
   return kind_of_status(status);
 }
@@ -226,16 +226,27 @@ FileSystem::Made RealFileSystem::make_held_file(const std::string& path, std::st
   }
   if (!lock_whole_file(fd)) {
     note_failure();
-    ::close(fd);
     // Another caller took the lock between the making and the locking: the
-    // file is its now, and stays.
-    return held_by_another(static_cast<int>(error_)) ? Made::kAlreadyThere : Made::kFailed;
+    // file is its now, and stays. Otherwise it goes, as no lock can be had.
+    const bool taken = held_by_another(static_cast<int>(error_));
+    const unsigned long why = error_;
+    if (!taken) remove_held_file(fd, path);
+    else ::close(fd);
+    error_ = why;
+    return taken ? Made::kAlreadyThere : Made::kFailed;
+  }
+  // Taken over in between by another caller, which may have removed it since.
+  if (!is_held_at(fd, path)) {
+    ::close(fd);
+    error_ = EEXIST;
+    return Made::kAlreadyThere;
   }
   errno = ENOSPC;
   if (!write_all(fd, contents)) {
     note_failure();
-    ::unlink(path.c_str());  // made by this call, held, and cut short
-    ::close(fd);
+    const unsigned long why = error_;
+    remove_held_file(fd, path);  // made by this call, held, and cut short
+    error_ = why;
     return Made::kFailed;
   }
   held = fd;

@@ -14,7 +14,9 @@
 class FileSystem {
  public:
   // kLink: a symbolic link, a junction or another reparse point.
-  enum class Kind { kMissing, kFile, kFolder, kLink, kOther };
+  // kUnreachable: the system could not tell, as for a path too long or one
+  // through a folder this user may not open; last_error() says why.
+  enum class Kind { kMissing, kFile, kFolder, kLink, kOther, kUnreachable };
   enum class Made { kMade, kAlreadyThere, kFailed };
 
   virtual ~FileSystem() = default;

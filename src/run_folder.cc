@@ -49,7 +49,9 @@ RunFolder::Claim RunFolder::claim(const std::string& path) {
 
 RunFolder::Claim RunFolder::claim_folder() {
   FileSystem::Made made = FileSystem::Made::kAlreadyThere;
-  if (files_.kind_of(path_) == FileSystem::Kind::kMissing) {
+  const FileSystem::Kind kind = files_.kind_of(path_);
+  if (kind == FileSystem::Kind::kUnreachable) return refuse("cannot reach " + path_ + ": " + files_.last_error());
+  if (kind == FileSystem::Kind::kMissing) {
     // The missing folders from the top down, so that a failure can remove
     // again those that this run made.
     std::vector<std::string> missing;
@@ -71,8 +73,9 @@ RunFolder::Claim RunFolder::claim_folder() {
   // A folder that was there, or that another made at the same time, is
   // claimed only while empty.
   if (made != FileSystem::Made::kMade) {
-    if (files_.kind_of(path_) != FileSystem::Kind::kFolder)
-      return refuse(path_ + " already exists and is not an empty directory");
+    const FileSystem::Kind now = files_.kind_of(path_);
+    if (now == FileSystem::Kind::kUnreachable) return refuse("cannot reach " + path_ + ": " + files_.last_error());
+    if (now != FileSystem::Kind::kFolder) return refuse(path_ + " already exists and is not an empty directory");
     const std::optional<std::vector<std::string>> names = files_.list_folder(path_);
     if (!names) return fail("cannot read the folder " + path_);
     if (has(*names, kRunMarker)) return take_over(*names);

@@ -55,8 +55,13 @@ void SplitReport::draw_running_count(const std::vector<PagesSaved>& saving) {
   drawn_ = characters + pad;
 }
 
+int exit_status(std::size_t documents, std::size_t split, std::size_t refused) {
+  if (split + refused < documents) return kSomeDocumentFailed;
+  return refused > 0 ? kCallRefused : kEveryDocumentSplit;
+}
+
 void SplitReport::summarize(std::size_t documents, std::size_t split, std::size_t failed, std::size_t refused,
-                            bool interrupted) {
+                            bool interrupted, bool something_stayed) {
   clear_running_count();
   if (documents > 1) {
     std::string summary = std::to_string(split) + " of " + std::to_string(documents) + " documents split";
@@ -70,9 +75,11 @@ void SplitReport::summarize(std::size_t documents, std::size_t split, std::size_
       say_error(summary);
     }
   }
-  if (interrupted)
+  if (interrupted) {
     say_error(std::string(kProgramName) +
-              ": interrupted; what the run had made for unfinished documents is removed");
+              (something_stayed ? ": interrupted; what could not be removed is named above"
+                                : ": interrupted; what the run had made for unfinished documents is removed"));
+  }
 }
 
 std::string split_usage() {
@@ -101,11 +108,11 @@ std::string split_usage() {
   text += std::to_string(kEveryDocumentSplit);
   text += " when every document was split; ";
   text += std::to_string(kSomeDocumentFailed);
-  text += " when any was tried\nand could not be finished (the others are kept); ";
+  text += " when any was tried\nand could not be finished; else ";
   text += std::to_string(kCallRefused);
   text +=
-      " when nothing was tried, as the\ncall cannot be done as asked (no such document, DIR not empty, no "
-      "djvused).\n";
+      " when any could not be tried as asked (no such\ndocument, DIR not empty, no djvused). The documents "
+      "that were split are kept.\n";
   return text;
 }
 

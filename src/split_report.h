@@ -9,14 +9,21 @@
 
 #include "console.h"
 
-// The exit statuses of the one-step split, by cause.
+// The exit statuses of the one-step split, by cause; of several documents,
+// the first that holds for any of them.
 inline constexpr int kEveryDocumentSplit = 0;
 // Tried, and could not finish: a write failed, djvused failed, a page is not
-// whole. The documents that were split are kept.
+// whole, the run was interrupted. The documents that were split are kept.
 inline constexpr int kSomeDocumentFailed = 1;
-// Nothing was tried, as the call cannot be done as asked: no such document,
-// DIR not empty or another run's, no djvused, a bad option.
+// Not tried, as the call cannot be done as asked: no such document, DIR not
+// empty or another run's, no djvused, a bad option. The documents that were
+// split are kept.
 inline constexpr int kCallRefused = 2;
+
+// The status of a call with these counts of documents: 1 where any was
+// tried and not finished (or not begun, once interrupted), else 2 where any
+// was refused, else 0.
+int exit_status(std::size_t documents, std::size_t split, std::size_t refused);
 
 inline constexpr std::string_view kProgramName = "djvu-split-document";
 
@@ -39,9 +46,11 @@ class SplitReport {
   // Redraws the running count in place, where output is a console.
   void draw_running_count(const std::vector<PagesSaved>& saving);
   void clear_running_count();
-  // The closing line of several documents, and the word on an interruption.
+  // The closing line of several documents, and the word on an interruption;
+  // something_stayed: a document's message has named what could not be
+  // removed.
   void summarize(std::size_t documents, std::size_t split, std::size_t failed, std::size_t refused,
-                 bool interrupted);
+                 bool interrupted, bool something_stayed);
 
  private:
   Console& console_;

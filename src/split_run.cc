@@ -93,12 +93,11 @@ SplitRunResult split_all(const SplitRequest& request, SplitHost& host) {
   const bool interrupted = host.processes.interrupted();
   const std::size_t split = count_of(documents, DocumentSplit::Outcome::kSplit);
   const std::size_t refused = count_of(documents, DocumentSplit::Outcome::kRefused);
+  const bool something_stayed = std::any_of(documents.begin(), documents.end(),
+                                            [](const auto& document) { return document->left_something(); });
   host.report.summarize(documents.size(), split, count_of(documents, DocumentSplit::Outcome::kFailed),
-                        refused, interrupted);
-  int status = kSomeDocumentFailed;
-  if (split == documents.size()) status = kEveryDocumentSplit;
-  if (refused == documents.size()) status = kCallRefused;
-  return {status, interrupted};
+                        refused, interrupted, something_stayed);
+  return {exit_status(documents.size(), split, refused), interrupted};
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "fake_split_host.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -97,7 +98,7 @@ bool FakeFileSystem::parent_is_folder(const std::string& path) const {
 }
 
 FileSystem::Kind FakeFileSystem::kind_of(const std::string& path) {
-  if (refused("kind_of", path)) return Kind::kOther;
+  if (refused("kind_of", path)) return Kind::kUnreachable;
   const std::string resolved = resolve(path, true);
   if (resolved == "/") return Kind::kFolder;
   const auto entry = entries.find(resolved);
@@ -106,7 +107,7 @@ FileSystem::Kind FakeFileSystem::kind_of(const std::string& path) {
 }
 
 FileSystem::Kind FakeFileSystem::entry_kind(const std::string& path) {
-  if (refused("entry_kind", path)) return Kind::kOther;
+  if (refused("entry_kind", path)) return Kind::kUnreachable;
   const std::string resolved = resolve(path, false);
   if (resolved == "/") return Kind::kFolder;
   const auto entry = entries.find(resolved);
@@ -243,7 +244,10 @@ std::string FakeFileSystem::absolute_path(const std::string& path) {
 }
 
 int FakeFileSystem::id_of(Entry& entry) {
-  if (entry.id == 0) entry.id = next_id_++;
+  // Unique across file systems, so that entries copied from one to another
+  // stay apart from the files made there.
+  static std::atomic<int> next_id{1};
+  if (entry.id == 0) entry.id = next_id++;
   return entry.id;
 }
 
@@ -263,6 +267,8 @@ void FakeFileSystem::hold_elsewhere(const std::string& path) {
 
 void FakeFileSystem::release_every_hold() { holds_.clear(); }
 
+// As the system does it, in two steps that another caller may come
+// between: the file is made, then locked.
 FileSystem::Made FakeFileSystem::make_held_file(const std::string& path, std::string_view contents,
                                                 Held& held) {
   if (refused("make_held_file", path)) return Made::kFailed;
@@ -271,19 +277,36 @@ FileSystem::Made FakeFileSystem::make_held_file(const std::string& path, std::st
     failed("File exists");
     return Made::kAlreadyThere;
   }
-  if (!store(resolved, contents)) {
+  if (!store(resolved, "")) return Made::kFailed;
+  const int id = id_of(entries[resolved]);
+  const auto made = [&] {
+    const auto entry = entries.find(resolved);
+    return entry != entries.end() && entry->second.id == id;
+  };
+  if (refused("lock", path)) {
+    if (made()) entries.erase(resolved);
+    return Made::kFailed;
+  }
+  // Taken by another caller in between, and perhaps done with and removed.
+  if (!lock(id, held) || !made()) {
+    if (made() || holds_.count(held) != 0) release(held);
+    failed("Resource temporarily unavailable");
+    return Made::kAlreadyThere;
+  }
+  if (!rewrite_held_file(held, contents)) {
     const std::string why = error_;
-    if (has(resolved)) {
+    if (made()) {
       if (free_space) *free_space += entries[resolved].contents.size();
       entries.erase(resolved);  // made by this call, and cut short
     }
+    release(held);
     error_ = why;
     return Made::kFailed;
   }
-  lock(id_of(entries[resolved]), held);
   return Made::kMade;
 }
 
+// Opens, then locks: the file may be moved, replaced or removed in between.
 FileSystem::Hold FakeFileSystem::hold_file(const std::string& path, Held& held) {
   if (refused("hold_file", path)) return Hold::kFailed;
   const auto entry = entries.find(resolve(path, false));
@@ -292,7 +315,9 @@ FileSystem::Hold FakeFileSystem::hold_file(const std::string& path, Held& held) 
     return Hold::kMissing;
   }
   if (entry->second.folder || !entry->second.link_to.empty()) return Hold::kNotAFile;
-  if (!lock(id_of(entry->second), held)) {
+  const int id = id_of(entry->second);
+  if (refused("lock", path)) return Hold::kFailed;
+  if (!lock(id, held)) {
     failed("Resource temporarily unavailable");
     return Hold::kHeldElsewhere;
   }

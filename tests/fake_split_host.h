@@ -95,7 +95,6 @@ class FakeFileSystem final : public FileSystem {
   // Takes the lock of the file with this id; false where another holds it.
   bool lock(int id, Held& held);
   std::string error_;
-  int next_id_ = 1;
   Held next_hold_ = 1;
   std::map<Held, int> holds_;  // by each hold, the file it holds
 };

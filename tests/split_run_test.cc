@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "expected_script.h"
-#include "fake_split_host.h"
+#include "fake_library.h"
 #include "paths.h"
 #include "run_folder.h"
 #include "saved_page_check.h"
@@ -20,48 +20,6 @@ std::size_t bytes_before_pages() {
   FakeFileSystem files;
   return marker_text(FakeProcesses(files).identity).size();
 }
-
-using Strings = std::vector<std::string>;
-
-std::string page_in(const std::string& folder, int page) {
-  char name[16];
-  std::snprintf(name, sizeof name, "%04d.djvu", page);
-  return join_path(join_path(folder, "output"), name);
-}
-
-SplitRequest split_of(Strings documents, std::optional<std::string> folder = std::nullopt, int jobs = 0) {
-  SplitRequest request;
-  request.kind = SplitRequest::Kind::kSplit;
-  request.documents = std::move(documents);
-  request.folder = std::move(folder);
-  request.jobs = jobs;
-  return request;
-}
-
-// A library: /books/b.djvu of 3 pages, and /books/other.txt, which is not
-// the program's and must survive whatever happens.
-struct Library {
-  FakeFileSystem files;
-  FakeProcesses processes{files};
-  const std::string book = join_path("/books", "b.djvu");
-  const std::string pages_folder = join_path("/books", "b-pages");
-
-  Library() {
-    files.add_file(book, fake_document(3));
-    files.add_file(join_path("/books", "other.txt"), "mine");
-  }
-
-  SplitRunResult split(Strings documents, std::optional<std::string> folder = std::nullopt, int jobs = 0) {
-    return run_split(split_of(std::move(documents), std::move(folder), jobs), files, processes, processes,
-                     processes);
-  }
-
-  // The document and the file beside it are as they were.
-  void expect_untouched() {
-    EXPECT_EQ(files.entries[book].contents, fake_document(3));
-    EXPECT_EQ(files.entries[join_path("/books", "other.txt")].contents, "mine");
-  }
-};
 
 struct DocumentKind {
   const char* what;
@@ -165,6 +123,21 @@ TEST(RunSplit, LeavesNothingBehindWhenADocumentCannotBeSplit) {
        kSomeDocumentFailed,
        "djvu-split-document: " + join_path("/books", "b.djvu") + ": page 3 of 3, " + page_in(folder, 3) +
            ", is missing"},
+      {"a document this user may not read",
+       [](Library& l) {
+         l.files.refuse = [&l](const std::string& call) { return call == "read_file " + l.book; };
+       },
+       kCallRefused, "djvu-split-document: cannot read " + join_path("/books", "b.djvu") + ": Input/output error"},
+      {"a document beyond reach",
+       [](Library& l) {
+         l.files.refuse = [&l](const std::string& call) { return call == "kind_of " + l.book; };
+       },
+       kCallRefused, "djvu-split-document: cannot reach " + join_path("/books", "b.djvu") + ": Input/output error"},
+      {"a DIR beyond reach",
+       [](Library& l) {
+         l.files.refuse = [&l](const std::string& call) { return call == "kind_of " + l.pages_folder; };
+       },
+       kCallRefused, "djvu-split-document: cannot reach " + folder + ": Input/output error"},
       {"a DIR that holds a file",
        [](Library& l) { l.files.add_file(join_path(l.pages_folder, "notes.txt"), "x"); }, kCallRefused,
        "djvu-split-document: " + folder + " already exists and is not an empty directory"},
@@ -238,11 +211,6 @@ TEST(RunSplit, EmptiesAGivenEmptyFolderAgainAndRemovesTheFoldersItMade) {
     EXPECT_EQ(library.split({library.book}, deep).status, kSomeDocumentFailed);
     EXPECT_FALSE(library.files.has("/new"));
   }
-}
-
-// A marker as a run of another identity writes it.
-std::string marker_of(std::string host, std::string process) {
-  return marker_text(RunIdentity{std::move(host), std::move(process)});
 }
 
 struct LeftoverCase {
@@ -461,6 +429,38 @@ TEST(RunSplit, SplitsALibrarySideBySideAndKeepsWhatSucceeded) {
   EXPECT_NE(library.processes.printed_as_error.find("4 of 5 documents split, 1 failed"), std::string::npos);
 }
 
+// Of several documents, the status names the worst cause: one tried and
+// not finished, then one refused.
+TEST(RunSplit, EndsALibraryWithTheStatusOfItsWorstCause) {
+  struct Case {
+    Strings documents;  // "split", "failed" or "refused": what becomes of each
+    int status;
+    std::string summary;
+  };
+  const Case cases[] = {
+      {{"split", "split"}, kEveryDocumentSplit, "2 of 2 documents split"},
+      {{"split", "refused"}, kCallRefused, "1 of 2 documents split, 1 refused"},
+      {{"refused", "refused"}, kCallRefused, "0 of 2 documents split, 2 refused"},
+      {{"split", "failed"}, kSomeDocumentFailed, "1 of 2 documents split, 1 failed"},
+      {{"refused", "failed", "split"}, kSomeDocumentFailed, "1 of 3 documents split, 1 failed, 1 refused"},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.summary);
+    Library library;
+    Strings documents;
+    for (const std::string& fate : test.documents) {
+      documents.push_back(join_path("/books", fate + std::to_string(documents.size()) + ".djvu"));
+      if (fate == "split") library.files.add_file(documents.back(), fake_document(2));
+      if (fate == "failed") library.files.add_file(documents.back(), "not djvu");
+    }
+
+    EXPECT_EQ(library.split(documents).status, test.status);
+    EXPECT_NE((library.processes.printed + library.processes.printed_as_error).find(test.summary),
+              std::string::npos)
+        << library.processes.printed << library.processes.printed_as_error;
+  }
+}
+
 TEST(RunSplit, AnInterruptionStopsDjvusedAndRemovesWhatTheRunMade) {
   Library library;
   library.files.add_file(join_path("/books", "c.djvu"), fake_document(2));
@@ -578,7 +578,7 @@ TEST(RunSplit, RefusesADocumentWhoseFolderAnEarlierOneOfTheCallHas) {
 
   const SplitRunResult result = library.split({library.book, again});
 
-  EXPECT_EQ(result.status, kSomeDocumentFailed);
+  EXPECT_EQ(result.status, kCallRefused);
   EXPECT_NE(library.processes.printed.find(library.book + ": saved 3 pages"), std::string::npos);
   EXPECT_NE(library.processes.printed_as_error.find(again + " would go to " + default_pages_folder(again) +
                                                     ", as " + library.book + " does in this call"),
@@ -610,61 +610,6 @@ TEST(RunSplit, WaitsWithoutATimeLimitAndForNoMoreProcessesThanItCanWaitFor) {
     EXPECT_EQ(library.processes.most_running_at_once, 3U);
     ASSERT_FALSE(library.processes.timeouts.empty());
     for (const auto& timeout : library.processes.timeouts) EXPECT_EQ(timeout.has_value(), console);
-  }
-}
-
-// A second run of the same document, started while the first is at any
-// one of its file-system calls: whichever way the two meet, at most one
-// splits, neither removes what the other made, and the pages that one
-// reports saved are whole at the end.
-TEST(RunSplit, TwoRunsOfOneDocumentAtOnceNeverUndoEachOther) {
-  for (const bool over_a_leftover : {false, true}) {
-    int meetings = 0;
-    for (int meet_at = 1;; ++meet_at) {
-      SCOPED_TRACE("the second run starts at call " + std::to_string(meet_at) + " of the first" +
-                   (over_a_leftover ? ", both over a killed run's leftover" : ""));
-      Library library;
-      if (over_a_leftover) {
-        library.files.add_file(join_path(library.pages_folder, ".djvu-split-document-run"),
-                               marker_of("this-machine", "77"));
-        library.files.add_file(page_in(library.pages_folder, 1), "AT&T");
-      }
-      FakeProcesses second(library.files);
-      second.identity.process = "4343";
-      std::optional<SplitRunResult> second_result;
-      int calls = 0;
-      library.files.refuse = [&](const std::string&) {
-        if (++calls == meet_at) {
-          const auto first_calls = std::move(library.files.refuse);
-          library.files.refuse = nullptr;
-          second_result = run_split(split_of({library.book}), library.files, second, second, second);
-          library.files.refuse = first_calls;
-        }
-        return false;
-      };
-
-      const SplitRunResult first_result = library.split({library.book});
-      if (!second_result) break;  // the first run made fewer calls
-      ++meetings;
-
-      const int first = first_result.status;
-      const int other = second_result->status;
-      EXPECT_FALSE(first == kEveryDocumentSplit && other == kEveryDocumentSplit);
-      EXPECT_TRUE(first == kEveryDocumentSplit || other == kEveryDocumentSplit)
-          << library.processes.printed_as_error << second.printed_as_error;
-      EXPECT_TRUE(first == kCallRefused || other == kCallRefused)
-          << library.processes.printed_as_error << second.printed_as_error;
-      for (int page = 1; page <= 3; ++page) {
-        EXPECT_EQ(check_saved_page(library.files.entries[page_in(library.pages_folder, page)].contents),
-                  SavedPage::kWhole);
-      }
-      EXPECT_EQ(library.files.entries[join_path(library.pages_folder, "script.txt")].contents,
-                expected_script(3));
-      EXPECT_FALSE(library.files.has(join_path(library.pages_folder, ".djvu-split-document-run")));
-      library.expect_untouched();
-      ASSERT_LT(meet_at, 1000);
-    }
-    EXPECT_GT(meetings, 12);
   }
 }
 

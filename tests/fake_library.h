@@ -1,0 +1,64 @@
+#ifndef DJVU_SPLIT_SCRIPT_TESTS_FAKE_LIBRARY_H_
+#define DJVU_SPLIT_SCRIPT_TESTS_FAKE_LIBRARY_H_
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fake_split_host.h"
+#include "paths.h"
+#include "run_marker.h"
+#include "split_run.h"
+
+using Strings = std::vector<std::string>;
+
+inline std::string page_in(const std::string& folder, int page) {
+  char name[16];
+  std::snprintf(name, sizeof name, "%04d.djvu", page);
+  return join_path(join_path(folder, "output"), name);
+}
+
+inline SplitRequest split_of(Strings documents, std::optional<std::string> folder = std::nullopt,
+                             int jobs = 0) {
+  SplitRequest request;
+  request.kind = SplitRequest::Kind::kSplit;
+  request.documents = std::move(documents);
+  request.folder = std::move(folder);
+  request.jobs = jobs;
+  return request;
+}
+
+// A marker as a run of another identity writes it.
+inline std::string marker_of(std::string host, std::string process) {
+  return marker_text(RunIdentity{std::move(host), std::move(process)});
+}
+
+// A library: /books/b.djvu of 3 pages, and /books/other.txt, which is not
+// the program's and must survive whatever happens.
+struct Library {
+  FakeFileSystem files;
+  FakeProcesses processes{files};
+  const std::string book = join_path("/books", "b.djvu");
+  const std::string pages_folder = join_path("/books", "b-pages");
+
+  Library() {
+    files.add_file(book, fake_document(3));
+    files.add_file(join_path("/books", "other.txt"), "mine");
+  }
+
+  SplitRunResult split(Strings documents, std::optional<std::string> folder = std::nullopt, int jobs = 0) {
+    return run_split(split_of(std::move(documents), std::move(folder), jobs), files, processes, processes,
+                     processes);
+  }
+
+  // The document and the file beside it are as they were.
+  void expect_untouched() {
+    EXPECT_EQ(files.entries[book].contents, fake_document(3));
+    EXPECT_EQ(files.entries[join_path("/books", "other.txt")].contents, "mine");
+  }
+};
+
+#endif  // DJVU_SPLIT_SCRIPT_TESTS_FAKE_LIBRARY_H_

@@ -1,0 +1,243 @@
+// Runs that meet: two at once over one folder, at every order of their
+// calls, and runs killed outright at any call, followed by the same command.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <map>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include "expected_script.h"
+#include "fake_library.h"
+#include "saved_page_check.h"
+
+namespace {
+
+// DIR holds a finished split of the book and nothing else: every page whole,
+// and the tool's script.
+void expect_finished_split(Library& library) {
+  const std::string& dir = library.pages_folder;
+  Strings expected = {dir, join_path(dir, "output"), page_in(dir, 1), page_in(dir, 2), page_in(dir, 3),
+                      join_path(dir, "script.txt")};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(library.files.below(dir), expected);
+  for (int page = 1; page <= 3; ++page) {
+    EXPECT_EQ(check_saved_page(library.files.entries[page_in(dir, page)].contents), SavedPage::kWhole);
+  }
+  EXPECT_EQ(library.files.entries[join_path(dir, "script.txt")].contents, expected_script(3));
+}
+
+// How a sweep begins: in a new DIR, over what a killed run left in it, or
+// with djvused in a work folder.
+enum class Start { kNewFolder, kOverALeftover, kInAWorkFolder };
+constexpr Start kStarts[] = {Start::kNewFolder, Start::kOverALeftover, Start::kInAWorkFolder};
+
+const char* name_of(Start start) {
+  return start == Start::kNewFolder ? "a new folder" : start == Start::kOverALeftover ? "over a leftover"
+                                                                                     : "in a work folder";
+}
+
+void arrange(Library& library, Start start) {
+  if (start == Start::kOverALeftover) {
+    library.files.add_file(join_path(library.pages_folder, std::string(kRunMarker)), marker_of("here", "77"));
+    library.files.add_file(page_in(library.pages_folder, 1), "AT&T");
+  }
+  if (start == Start::kInAWorkFolder) library.processes.djvused_cannot_work_in = "b-pages";
+}
+
+// A second run of the same document, started while the first is at any
+// one of its file-system calls: whichever way the two meet, at most one
+// splits, neither removes what the other made, and the pages that one
+// reports saved are whole at the end.
+TEST(RunSplit, TwoRunsOfOneDocumentAtOnceNeverUndoEachOther) {
+  for (const bool over_a_leftover : {false, true}) {
+    int meetings = 0;
+    for (int meet_at = 1;; ++meet_at) {
+      SCOPED_TRACE("the second run starts at call " + std::to_string(meet_at) + " of the first" +
+                   (over_a_leftover ? ", both over a killed run's leftover" : ""));
+      Library library;
+      if (over_a_leftover) {
+        library.files.add_file(join_path(library.pages_folder, ".djvu-split-document-run"),
+                               marker_of("this-machine", "77"));
+        library.files.add_file(page_in(library.pages_folder, 1), "AT&T");
+      }
+      FakeProcesses second(library.files);
+      second.identity.process = "4343";
+      std::optional<SplitRunResult> second_result;
+      int calls = 0;
+      library.files.refuse = [&](const std::string&) {
+        if (++calls == meet_at) {
+          const auto first_calls = std::move(library.files.refuse);
+          library.files.refuse = nullptr;
+          second_result = run_split(split_of({library.book}), library.files, second, second, second);
+          library.files.refuse = first_calls;
+        }
+        return false;
+      };
+
+      const SplitRunResult first_result = library.split({library.book});
+      if (!second_result) break;  // the first run made fewer calls
+      ++meetings;
+
+      const int first = first_result.status;
+      const int other = second_result->status;
+      EXPECT_FALSE(first == kEveryDocumentSplit && other == kEveryDocumentSplit);
+      EXPECT_TRUE(first == kEveryDocumentSplit || other == kEveryDocumentSplit)
+          << library.processes.printed_as_error << second.printed_as_error;
+      EXPECT_TRUE(first == kCallRefused || other == kCallRefused)
+          << library.processes.printed_as_error << second.printed_as_error;
+      for (int page = 1; page <= 3; ++page) {
+        EXPECT_EQ(check_saved_page(library.files.entries[page_in(library.pages_folder, page)].contents),
+                  SavedPage::kWhole);
+      }
+      EXPECT_EQ(library.files.entries[join_path(library.pages_folder, "script.txt")].contents,
+                expected_script(3));
+      EXPECT_FALSE(library.files.has(join_path(library.pages_folder, ".djvu-split-document-run")));
+      library.expect_untouched();
+      ASSERT_LT(meet_at, 1000);
+    }
+    EXPECT_GT(meetings, 12);
+  }
+}
+
+// A run killed outright at any call leaves what it had made at that
+// instant, and no lock: the same command then splits the document, or, where
+// the run had finished all but its marker, refuses and keeps its pages.
+TEST(RunSplit, TheSameCommandFinishesWhatARunKilledAtAnyCallLeft) {
+  for (const Start start : kStarts) {
+    int kills = 0;
+    for (int kill_at = 1;; ++kill_at) {
+      SCOPED_TRACE(std::string("killed at call ") + std::to_string(kill_at) + ", " + name_of(start));
+      Library killed;
+      arrange(killed, start);
+      std::optional<std::map<std::string, FakeFileSystem::Entry>> left;
+      int calls = 0;
+      killed.files.refuse = [&](const std::string&) {
+        if (++calls == kill_at) left = killed.files.entries;
+        return false;
+      };
+      killed.split({killed.book});
+      if (!left) break;  // the run made fewer calls
+      ++kills;
+
+      Library again;
+      arrange(again, start);
+      again.files.entries = *left;
+      const int status = again.split({again.book}).status;
+
+      const bool finished = again.files.has(join_path(again.pages_folder, "script.txt"));
+      EXPECT_TRUE(status == kEveryDocumentSplit || (status == kCallRefused && finished))
+          << again.processes.printed_as_error;
+      if (status == kCallRefused) {
+        EXPECT_NE(again.processes.printed_as_error.find("holds a finished split"), std::string::npos)
+            << again.processes.printed_as_error;
+        // Its marker aside, the killed run's split is whole.
+        again.files.entries.erase(join_path(again.pages_folder, std::string(kRunMarker)));
+      }
+      expect_finished_split(again);
+      again.expect_untouched();
+      EXPECT_FALSE(again.files.has(join_path("/", "djvu-split-2")));
+      EXPECT_EQ(again.files.holds(), 0U);
+      ASSERT_LT(kill_at, 1000);
+    }
+    EXPECT_GT(kills, 12);
+  }
+}
+
+// Two runs on threads of their own that take turns: one runs while the
+// other waits, and the turn passes at the calls a test chooses.
+class TakingTurns {
+ public:
+  // The run whose turn it is, from 0; the other's turn begins with its
+  // first call.
+  void wait_for_turn(int run) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return turn_ == run; });
+  }
+  void give_turn_to(int run) {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      turn_ = run;
+    }
+    changed_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int turn_ = 0;
+};
+
+thread_local int this_run = 0;
+
+// Two runs of one command over one folder, in every order of their calls:
+// the first is held at each of its calls while the second runs, whole or
+// until it is held at each of its own, and the first goes on. Whichever
+// way they meet, one splits, neither removes what the other made, the user's
+// files are as they were, and no lock outlives its run.
+TEST(RunSplit, TwoRunsOfOneCommandInEveryOrderOfTheirCallsNeverUndoEachOther) {
+  for (const Start start : {Start::kNewFolder, Start::kOverALeftover}) {
+    int orders = 0;
+    bool first_held = true;
+    for (int first_gives_at = 1; first_held; ++first_gives_at) {
+      bool second_held = true;
+      for (int second_gives_at = 1; second_held && first_held; ++second_gives_at) {
+        SCOPED_TRACE(std::string(name_of(start)) + ": the first run gives way at its call " +
+                     std::to_string(first_gives_at) + ", the second at its call " +
+                     std::to_string(second_gives_at));
+        Library library;
+        arrange(library, start);
+        FakeProcesses second(library.files);
+        second.identity.process = "4343";
+        TakingTurns turns;
+        int calls[2] = {0, 0};
+        bool gave_way[2] = {false, false};
+        bool ended[2] = {false, false};
+        const int gives_at[2] = {first_gives_at, second_gives_at};
+        library.files.refuse = [&](const std::string&) {
+          const int run = this_run;
+          if (++calls[run] == gives_at[run] && !ended[1 - run]) {
+            gave_way[run] = true;
+            turns.give_turn_to(1 - run);
+            turns.wait_for_turn(run);
+          }
+          return false;
+        };
+        int status[2] = {-1, -1};
+        std::thread other([&] {
+          this_run = 1;
+          turns.wait_for_turn(1);
+          status[1] = run_split(split_of({library.book}), library.files, second, second, second).status;
+          ended[1] = true;
+          turns.give_turn_to(0);
+        });
+        this_run = 0;
+        status[0] = library.split({library.book}).status;
+        // The first run has ended: the second goes on, or begins, alone.
+        ended[0] = true;
+        turns.give_turn_to(1);
+        other.join();
+        first_held = gave_way[0];
+        second_held = gave_way[1];
+        if (!first_held) break;
+        ++orders;
+
+        EXPECT_TRUE((status[0] == kEveryDocumentSplit) != (status[1] == kEveryDocumentSplit))
+            << library.processes.printed_as_error << second.printed_as_error;
+        EXPECT_TRUE(status[0] == kCallRefused || status[1] == kCallRefused)
+            << library.processes.printed_as_error << second.printed_as_error;
+        expect_finished_split(library);
+        library.expect_untouched();
+        EXPECT_EQ(library.files.holds(), 0U);
+        ASSERT_LT(first_gives_at, 1000);
+        ASSERT_LT(second_gives_at, 1000);
+      }
+    }
+    EXPECT_GT(orders, 100);
+  }
+}
+
+}  // namespace
