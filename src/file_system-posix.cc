@@ -308,3 +308,23 @@ bool RealFileSystem::remove_held_file(Held held, const std::string& path) {
 }
 
 void RealFileSystem::release(Held held) { ::close(static_cast<int>(held)); }
+
+bool RealFileSystem::is_users_own(const std::string& folder) {
+  struct stat status {};
+  return ::lstat(folder.c_str(), &status) == 0 ? status.st_uid == ::geteuid() : note_failure();
+}
+
+bool RealFileSystem::is_mount_point(const std::string& folder) {
+#ifdef STATX_ATTR_MOUNT_ROOT
+  struct statx extended {};
+  if (::statx(AT_FDCWD, folder.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &extended) == 0 &&
+      (extended.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0)
+    return (extended.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+#endif
+  // Where the kernel cannot tell (before Linux 5.8, or elsewhere), another
+  // device than its parent's; a bind mount within one file system passes.
+  struct stat status {};
+  struct stat parent {};
+  return ::lstat(folder.c_str(), &status) == 0 && ::stat((folder + "/..").c_str(), &parent) == 0 &&
+         status.st_dev != parent.st_dev;
+}

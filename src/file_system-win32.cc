@@ -304,3 +304,12 @@ bool RealFileSystem::remove_held_file(Held held, const std::string& path) {
 }
 
 void RealFileSystem::release(Held held) { CloseHandle(handle_of(held)); }
+
+bool RealFileSystem::is_users_own(const std::string&) { return true; }
+
+// A volume mounted in a folder makes it a reparse point, which entry_kind
+// already tells as a link.
+bool RealFileSystem::is_mount_point(const std::string& folder) {
+  const DWORD attributes = GetFileAttributesW(to_wide(folder).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}

@@ -49,6 +49,12 @@ class FileSystem {
   virtual bool move_file(const std::string& from, const std::string& to) = 0;
   // The path from the root, with the current folder in front of a relative one.
   virtual std::string absolute_path(const std::string& path) = 0;
+  // Whether this user owns the folder, which a link does not: on POSIX, its
+  // owner is the process's effective user. Windows folders carry no owner
+  // that tells this, as an elevated prompt makes them the Administrators'.
+  virtual bool is_users_own(const std::string& folder) = 0;
+  // Whether another file system is mounted at the folder, a bind mount too.
+  virtual bool is_mount_point(const std::string& folder) = 0;
   // Why the last call that failed did, in the system's own words.
   virtual std::string last_error() = 0;
 
@@ -95,6 +101,8 @@ class RealFileSystem final : public FileSystem {
   bool link_document(const std::string& document, const std::string& alias) override;
   bool move_file(const std::string& from, const std::string& to) override;
   std::string absolute_path(const std::string& path) override;
+  bool is_users_own(const std::string& folder) override;
+  bool is_mount_point(const std::string& folder) override;
   std::string last_error() override;
   Made make_held_file(const std::string& path, std::string_view contents, Held& held) override;
   Hold hold_file(const std::string& path, Held& held) override;

@@ -76,6 +76,9 @@ RunFolder::Claim RunFolder::claim_folder() {
     const FileSystem::Kind now = files_.kind_of(path_);
     if (now == FileSystem::Kind::kUnreachable) return refuse("cannot reach " + path_ + ": " + files_.last_error());
     if (now != FileSystem::Kind::kFolder) return refuse(path_ + " already exists and is not an empty directory");
+    // Another user could rename what a run makes in it, or swap it for a link.
+    if (!files_.is_users_own(path_))
+      return refuse(path_ + " is a folder that another user made; give a folder of your own");
     const std::optional<std::vector<std::string>> names = files_.list_folder(path_);
     if (!names) return fail("cannot read the folder " + path_);
     if (has(*names, kRunMarker)) return take_over(*names);
@@ -209,7 +212,7 @@ std::string RunFolder::why_not_a_leftover(const std::vector<std::string>& names)
     if (name == kOutputFolder) {
       const std::optional<std::vector<std::string>> pages = files_.list_folder(path_of(name));
       as_a_run_makes =
-          kind == FileSystem::Kind::kFolder && pages &&
+          kind == FileSystem::Kind::kFolder && !files_.is_mount_point(path_of(name)) && pages &&
           std::all_of(pages->begin(), pages->end(), [this](const std::string& page) {
             return is_page_file_name(page) &&
                    files_.entry_kind(join_path(path_of(kOutputFolder), page)) == FileSystem::Kind::kFile;

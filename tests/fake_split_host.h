@@ -42,6 +42,10 @@ class FakeFileSystem final : public FileSystem {
   std::vector<std::string> calls;
   // Consulted for every call after it is recorded: true refuses it.
   std::function<bool(const std::string& call)> refuse;
+  // Folders that another user made, and folders where another file system
+  // is mounted.
+  std::set<std::string> others_folders;
+  std::set<std::string> mount_points;
   // Bytes that writes may still add; a write that does not fit takes what
   // fits and fails.
   std::optional<std::size_t> free_space;
@@ -65,6 +69,12 @@ class FakeFileSystem final : public FileSystem {
   bool link_document(const std::string& document, const std::string& alias) override;
   bool move_file(const std::string& from, const std::string& to) override;
   std::string absolute_path(const std::string& path) override;
+  bool is_users_own(const std::string& folder) override {
+    return !refused("is_users_own", folder) && others_folders.count(resolve(folder, false)) == 0;
+  }
+  bool is_mount_point(const std::string& folder) override {
+    return !refused("is_mount_point", folder) && mount_points.count(resolve(folder, false)) != 0;
+  }
   std::string last_error() override { return error_; }
   Made make_held_file(const std::string& path, std::string_view contents, Held& held) override;
   Hold hold_file(const std::string& path, Held& held) override;

@@ -28,6 +28,13 @@
 #                         folder replaced by a link to the user's pages: the
 #                         next run refuses and removes nothing there; with
 #                         the link gone, it takes the leftover over
+#   a_held_marker         a run stopped part way holds its marker: a second
+#                         run refuses, whatever the marker's text says; the
+#                         run killed, a take-over killed at its third
+#                         removal, then the same command takes the folder
+#                         over; an empty DIR that another user made, and a
+#                         leftover whose output is a bind mount, are refused
+#                         (needs root, for the owner and the mount)
 #   same_document_twice_at_once
 #                         rounds of two runs of one document started at once:
 #                         one splits it whole, the other refuses, and neither
@@ -100,8 +107,8 @@ djvused_of() {
   true
 }
 
-if [ "$case_name" = full_volume ] && [ -z "${IN_MOUNT_NAMESPACE:-}" ]; then
-  [ "$(id -u)" -eq 0 ] || fail "mounting the small volume needs root; run this test as root"
+if { [ "$case_name" = full_volume ] || [ "$case_name" = a_held_marker ]; } && [ -z "${IN_MOUNT_NAMESPACE:-}" ]; then
+  [ "$(id -u)" -eq 0 ] || fail "mounting a volume needs root; run this test as root"
   # A mount namespace of its own: the small volume goes with the test.
   exec unshare --mount --propagation private env IN_MOUNT_NAMESPACE=1 bash "$this_test" "$@"
 fi
@@ -234,6 +241,40 @@ case $case_name in
     rm big-pages/output
     expect 0 "removed what an interrupted run left in big-pages" "$program" big.djvu
     [ "$(ls big-pages/output | wc -l)" -eq 1000 ] || fail "the rerun saved $(ls big-pages/output | wc -l) pages"
+    ;;
+  a_held_marker)
+    a_big_document big.djvu
+    split_big_document_in_background
+    kill -s STOP "$pid"
+    expect 2 "another run is splitting into big-pages (process $pid on $(cat /proc/sys/kernel/hostname))" "$program" big.djvu
+    # The lock says the run lives, not the marker's words.
+    printf 'djvu-split-document run\nhost elsewhere\nprocess 1\n' > big-pages/.djvu-split-document-run
+    expect 2 "another run is splitting into big-pages (process 1 on elsewhere)" "$program" big.djvu
+    kill -s KILL "$pid"
+    wait "$pid" || true
+    pages_left=$(ls big-pages/output | wc -l)
+    status=0
+    strace -f -o /dev/null -e trace=unlink,unlinkat -e inject=unlink,unlinkat:signal=KILL:when=3 \
+      "$program" big.djvu > said.txt 2>&1 || status=$?
+    [ "$status" -eq 137 ] || fail "the take-over was not killed at its third removal: $status, $(cat said.txt)"
+    [ "$(ls big-pages/output | wc -l)" -eq $((pages_left - 2)) ] ||
+      fail "the killed take-over left $(ls big-pages/output | wc -l) of $pages_left pages, not two fewer"
+    expect 0 "removed what an interrupted run left in big-pages" "$program" big.djvu
+    [ "$(ls big-pages/output | wc -l)" -eq 1000 ] || fail "the rerun saved $(ls big-pages/output | wc -l) pages"
+    only_pages_and_script big-pages 1000
+    mkdir others-pages && chown nobody others-pages
+    expect 2 "others-pages is a folder that another user made" "$program" big.djvu others-pages
+    [ -z "$(ls -A others-pages)" ] || fail "the refused run left in others-pages: $(ls -A others-pages)"
+    # A leftover whose output is the mount of the user's pages.
+    rm -r big-pages
+    split_big_document_in_background
+    kill -s KILL "$pid"
+    wait "$pid" || true
+    mkdir users-pages && cp big-pages/output/0001.djvu users-pages/0001.djvu
+    mount --bind users-pages big-pages/output
+    expect 2 "big-pages/output, which is not what a run makes there" "$program" big.djvu
+    umount big-pages/output
+    [ "$(ls users-pages)" = 0001.djvu ] || fail "the refused run changed the mounted pages: $(ls users-pages)"
     ;;
   same_document_twice_at_once)
     bash "$source_dir/tests/make-sample-document.sh" document.djvu 12

@@ -138,6 +138,12 @@ TEST(RunSplit, LeavesNothingBehindWhenADocumentCannotBeSplit) {
          l.files.refuse = [&l](const std::string& call) { return call == "kind_of " + l.pages_folder; };
        },
        kCallRefused, "djvu-split-document: cannot reach " + folder + ": Input/output error"},
+      {"an empty DIR that another user made",
+       [](Library& l) {
+         l.files.add_folder(l.pages_folder);
+         l.files.others_folders.insert(l.pages_folder);
+       },
+       kCallRefused, "djvu-split-document: " + folder + " is a folder that another user made"},
       {"a DIR that holds a file",
        [](Library& l) { l.files.add_file(join_path(l.pages_folder, "notes.txt"), "x"); }, kCallRefused,
        "djvu-split-document: " + folder + " already exists and is not an empty directory"},
@@ -271,6 +277,9 @@ TEST(RunSplit, TakesOverWhatARunKilledOutrightLeftAndNothingElse) {
          l.files.add_link(join_path(dir, "output"), join_path(elsewhere, "output"));
        },
        false, join_path(dir, "output") + ", which is not what a run makes there"},
+      {"output where another file system is mounted",
+       [&](Library& l) { l.files.mount_points.insert(join_path(dir, "output")); }, false,
+       join_path(dir, "output") + ", which is not what a run makes there"},
       {"a page as a link",
        [&](Library& l) {
          l.files.add_file(join_path(elsewhere, "0002.djvu"), "the user's page");
