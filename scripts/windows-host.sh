@@ -37,7 +37,11 @@ in_root() {
   [ "$(id -u)" -eq 0 ] || as_windows_user=()
   local locale=()
   [ -z "${WINE_LOCALE:-}" ] || locale=(--setenv LC_ALL "$WINE_LOCALE")
-  XDG_RUNTIME_DIR=$runtime_dir exec bwrap "${binds[@]}" "${as_windows_user[@]}" "${locale[@]}" --chdir "$PWD" "$@"
+  # Wine 10 aborts ("free(): invalid pointer") whenever TMPDIR is set, as
+  # build chroots and many desktops set it; its Windows programs take TEMP
+  # from the prefix all the same.
+  XDG_RUNTIME_DIR=$runtime_dir exec bwrap "${binds[@]}" "${as_windows_user[@]}" "${locale[@]}" --unsetenv TMPDIR \
+    --chdir "$PWD" "$@"
 }
 
 prepare_wine_root() {
