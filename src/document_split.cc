@@ -124,6 +124,7 @@ void DocumentSplit::begin() {
            "and digits, or bundle it into one file (djvmcvt -b), and try again.");
     return;
   }
+  folder_.set_document(absolute);
   switch (folder_.claim(folder_path_)) {
     case RunFolder::Claim::kClaimed:
       break;
@@ -148,7 +149,7 @@ void DocumentSplit::begin() {
   // link to a read-only document on Windows could not be).
   if (indirect || host_.djvused_host.can_name(absolute)) {
     source_ = absolute;
-  } else if (work().link_document(absolute)) {
+  } else if (work().link_document()) {
     source_ = std::string(kDocumentAlias);
   } else {
     fail(work().why());
@@ -166,6 +167,7 @@ bool DocumentSplit::prepare_work_folder() {
   for (const std::string& place : host_.djvused_host.places_for_work_folders(absolute)) {
     if (!host_.djvused_host.can_run_in(place)) continue;
     work_.emplace(host_.files, host_.run);
+    work_->set_document(host_.files.absolute_path(given_));
     switch (work_->claim_work_folder(place, kWorkFolderPrefix)) {
       case RunFolder::Claim::kClaimed:
         if (!work_->taken_over().empty())

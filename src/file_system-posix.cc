@@ -175,6 +175,10 @@ bool RealFileSystem::link_document(const std::string& document, const std::strin
          copy_file(document, alias) || note_failure();
 }
 
+bool RealFileSystem::remove_alias(const std::string& alias, const std::string&) {
+  return ::unlink(alias.c_str()) == 0 || note_failure();
+}
+
 bool RealFileSystem::move_file(const std::string& from, const std::string& to) {
   if (::rename(from.c_str(), to.c_str()) == 0) return true;
   if (errno == EXDEV && copy_file(from, to) && ::unlink(from.c_str()) == 0) return true;

@@ -161,6 +161,51 @@ bool RealFileSystem::link_document(const std::string& document, const std::strin
          CopyFileW(from.c_str(), to.c_str(), TRUE) != 0 || note_failure();
 }
 
+namespace {
+
+// The identity of a file and its number of names, opened without following a
+// link and without sharing anything away.
+bool file_information(const std::wstring& path, BY_HANDLE_FILE_INFORMATION& info) {
+  const HANDLE file = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  const bool got = GetFileInformationByHandle(file, &info) != 0;
+  CloseHandle(file);
+  return got;
+}
+
+}  // namespace
+
+// A read-only alias cannot be deleted, and a hard link shares the document's
+// attributes: the alias loses its read-only attribute for its removal, where
+// it is the document itself or a copy with no other name, and the document
+// gets its own attributes back.
+bool RealFileSystem::remove_alias(const std::string& alias, const std::string& document) {
+  const std::wstring wide_alias = to_wide(alias);
+  if (DeleteFileW(wide_alias.c_str())) return true;
+  note_failure();
+  const unsigned long why = error_;
+  const std::wstring wide_document = to_wide(document);
+  BY_HANDLE_FILE_INFORMATION of_alias{};
+  BY_HANDLE_FILE_INFORMATION of_document{};
+  if (why != ERROR_ACCESS_DENIED || !file_information(wide_alias, of_alias) ||
+      (of_alias.dwFileAttributes & FILE_ATTRIBUTE_READONLY) == 0)
+    return false;
+  const bool linked = file_information(wide_document, of_document) &&
+                      of_alias.dwVolumeSerialNumber == of_document.dwVolumeSerialNumber &&
+                      of_alias.nFileIndexHigh == of_document.nFileIndexHigh &&
+                      of_alias.nFileIndexLow == of_document.nFileIndexLow;
+  if (!linked && of_alias.nNumberOfLinks != 1) return false;  // another file's name: not the run's to change
+  const DWORD attributes = of_alias.dwFileAttributes;
+  if (!SetFileAttributesW(wide_alias.c_str(), attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY)))
+    return note_failure();
+  const bool removed = DeleteFileW(wide_alias.c_str()) != 0 || note_failure();
+  if (linked) SetFileAttributesW(wide_document.c_str(), attributes);
+  else if (!removed) SetFileAttributesW(wide_alias.c_str(), attributes);
+  return removed;
+}
+
 bool RealFileSystem::move_file(const std::string& from, const std::string& to) {
   return MoveFileExW(to_wide(from).c_str(), to_wide(to).c_str(), MOVEFILE_COPY_ALLOWED) != 0 ||
          note_failure();

@@ -44,6 +44,10 @@ class FileSystem {
   // Makes a second name, alias, under which the document opens, without
   // touching the document: a link, or a copy where no link can be made.
   virtual bool link_document(const std::string& document, const std::string& alias) = 0;
+  // Removes an alias that link_document made of the document, a read-only
+  // document's too, whose attributes end as they were: on Windows a hard
+  // link shares them.
+  virtual bool remove_alias(const std::string& alias, const std::string& document) = 0;
   // Gives a file a new path, on another volume by copying it there; fails
   // when from is gone, so that of two callers only one moves it.
   virtual bool move_file(const std::string& from, const std::string& to) = 0;
@@ -99,6 +103,7 @@ class RealFileSystem final : public FileSystem {
   bool write_file(const std::string& path, std::string_view contents) override;
   Made write_new_file(const std::string& path, std::string_view contents) override;
   bool link_document(const std::string& document, const std::string& alias) override;
+  bool remove_alias(const std::string& alias, const std::string& document) override;
   bool move_file(const std::string& from, const std::string& to) override;
   std::string absolute_path(const std::string& path) override;
   bool is_users_own(const std::string& folder) override;

@@ -238,10 +238,10 @@ bool RunFolder::make_output() {
   return true;
 }
 
-bool RunFolder::link_document(const std::string& document) {
+bool RunFolder::link_document() {
   made_files_.emplace_back(kDocumentAlias);
-  if (files_.link_document(document, path_of(kDocumentAlias))) return true;
-  why_ = "cannot link or copy " + document + " into " + path_ + ": " + files_.last_error();
+  if (files_.link_document(document_, path_of(kDocumentAlias))) return true;
+  why_ = "cannot link or copy " + document_ + " into " + path_ + ": " + files_.last_error();
   return false;
 }
 
@@ -268,6 +268,7 @@ bool RunFolder::remove(std::string_view name) {
   // A link is removed only as the document's alias, which this run made.
   if (kind != FileSystem::Kind::kFile && !(kind == FileSystem::Kind::kLink && name == kDocumentAlias))
     return false;
+  if (name == kDocumentAlias && !document_.empty()) return files_.remove_alias(path, document_);
   return files_.remove_file(path);
 }
 

@@ -56,8 +56,12 @@ class RunFolder {
   const std::string& taken_over() const { return taken_over_; }
 
   bool make_output();
+  // The document that the run splits, by its path from the root: an alias
+  // of it, made now or left by an ended run, goes again whatever its
+  // attributes.
+  void set_document(const std::string& document) { document_ = document; }
   // The document under kDocumentAlias.
-  bool link_document(const std::string& document);
+  bool link_document();
   // Moves a page file from the work folder in.
   bool move_page_from(RunFolder& work, std::int32_t page);
   // The split is whole: its script, script.txt, marks it as finished, so
@@ -100,6 +104,7 @@ class RunFolder {
   bool made_output_ = false;
   std::string why_;
   std::string taken_over_;
+  std::string document_;
 };
 
 #endif  // DJVU_SPLIT_SCRIPT_RUN_FOLDER_H_

@@ -223,6 +223,17 @@ bool FakeFileSystem::link_document(const std::string& document, const std::strin
   return true;
 }
 
+bool FakeFileSystem::remove_alias(const std::string& alias, const std::string& document) {
+  if (refused("remove_alias", alias)) return false;
+  const auto entry = entries.find(resolve(alias, false));
+  if (entry == entries.end()) return failed("No such file or directory");
+  // An alias of another document than this run's is no alias of the run's.
+  if (!entry->second.link_to.empty() && entry->second.link_to != resolve(document, true))
+    return failed("not an alias of " + document);
+  entries.erase(entry);
+  return true;
+}
+
 bool FakeFileSystem::move_file(const std::string& from, const std::string& to) {
   if (refused("move_file", from)) return false;
   const auto entry = entries.find(resolve(from, false));

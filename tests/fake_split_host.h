@@ -67,6 +67,7 @@ class FakeFileSystem final : public FileSystem {
   bool write_file(const std::string& path, std::string_view contents) override;
   Made write_new_file(const std::string& path, std::string_view contents) override;
   bool link_document(const std::string& document, const std::string& alias) override;
+  bool remove_alias(const std::string& alias, const std::string& document) override;
   bool move_file(const std::string& from, const std::string& to) override;
   std::string absolute_path(const std::string& path) override;
   bool is_users_own(const std::string& folder) override {

@@ -8,7 +8,8 @@
 # sees it, where the document must be copied. Each split must be page-exact
 # (check_split), with no work folder left. An indirect document in a folder
 # the code page cannot name must be refused with status 2, leaving nothing
-# behind; in a plain folder it splits. With UTF-8 as the code page, set by a
+# behind; in a plain folder it splits. A read-only document splits and stays
+# read-only, with no alias left. With UTF-8 as the code page, set by a
 # manifest beside each program, even that one splits.
 # Usage: windows_split_document_names_in_any_script_test.sh TOOL_EXE SPLITTER_EXE LAUNCHER_EXE SOURCE_DIR SCRATCH_DIR WINE...
 set -euo pipefail
@@ -93,6 +94,23 @@ expect_split en_US.UTF-8 "d/Документы/Толстой & Co (1869).djvu"
 expect_split en_US.UTF-8 "d/Ελληνικά/Βιβλίο.djvu" "d/Σελίδες"
 expect_split en_US.UTF-8 "d/café/Lévy.djvu" "d/café/Страницы книги"
 expect_split en_US.UTF-8 "z/Книги на Z/東京.djvu"
+# Read-only documents, as copied from a disc or unpacked from an archive:
+# by a name djvused.exe can be given, and by one it cannot, which a hard
+# link that shares the read-only attribute stands in for. Either splits,
+# leaves nothing but the pages and the script, and stays read-only.
+for path in "z/Read-only/Plain.djvu" "z/Только чтение/Книга.djvu" "d/Только чтение/Plain.djvu" "d/Только чтение/Книга.djvu"; do
+  mkdir -p "$(dirname "$path")"
+  cp sample.djvu "$path"
+  chmod a-w "$path"
+  split en_US.UTF-8 "$(drive_path "$path")"
+  left=$(ls -A "${path%.djvu}-pages" 2> /dev/null | tr '\n' ' ')
+  if [ "$status" -ne 0 ] || ! check_split sample.djvu "${path%.djvu}-pages/output" || [ "$left" != "output script.txt " ] ||
+    [ $((0$(stat -c %a "$path") & 0222)) -ne 0 ]; then
+    echo "FAILED: the read-only $path ended with status $status, left '$left', mode $(stat -c %a "$path"): $(cat said.txt)" >&2
+    failures=$((failures + 1))
+  fi
+done
+no_work_folder_left
 # Russian (ANSI 1251)
 expect_split ru_RU.UTF-8 "d/Библиотека/Война и мир.djvu"
 expect_split ru_RU.UTF-8 "d/Lévy & Straße/Lévy.djvu" "d/Ελληνικά σελίδες"
