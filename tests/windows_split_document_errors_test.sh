@@ -44,7 +44,7 @@ program='complete\djvu-split-document.exe'
 expect 2 "^djvu-split-document: no document named" "$program"
 expect 2 "^usage: djvu-split-document \[-j N\] DOC.djvu \[DIR\]" "$program"
 expect 2 "^djvu-split-document: no such document: missing.djvu" "$program" missing.djvu
-expect 2 "^djvu-split-document: no such document: complete" "$program" complete
+expect 2 "^djvu-split-document: complete is not a document but a folder" "$program" complete
 expect 2 "^djvu-split-document: holds-a-file already exists and is not an empty directory" "$program" document.djvu holds-a-file
 expect 2 "^djvu-split-document: no such option: -q" "$program" -q document.djvu
 expect 2 "^djvu-split-document: djvused not found; install DjVuLibre for Windows" 'alone\djvu-split-document.exe' document.djvu no-djvused
@@ -70,7 +70,7 @@ done
 
 # One folder for two names of one document in a call: the second is refused.
 rm -r document-pages  # split with a-file above
-expect 1 "^djvu-split-document: DOCUMENT.DJVU would go to DOCUMENT-pages, as document.djvu does in this call" \
+expect 2 "^djvu-split-document: DOCUMENT.DJVU would go to DOCUMENT-pages, as document.djvu does in this call" \
   "$program" document.djvu DOCUMENT.DJVU
 check_split document.djvu document-pages/output || failures=$((failures + 1))
 rm -r document-pages
