@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -220,9 +221,11 @@ bool held_by_another(int error) { return error == EAGAIN || error == EWOULDBLOCK
 
 }  // namespace
 
-FileSystem::Made RealFileSystem::make_held_file(const std::string& path, std::string_view contents, Held& held) {
+FileSystem::Made RealFileSystem::make_held_file(Folder folder, const std::string& name, std::string_view contents,
+                                                Held& held) {
   const int fd = retry_if_interrupted([&] {
-    return ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    return ::openat(static_cast<int>(folder), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    0666);
   });
   if (fd < 0) {
     note_failure();
@@ -234,13 +237,13 @@ FileSystem::Made RealFileSystem::make_held_file(const std::string& path, std::st
     // file is its now, and stays. Otherwise it goes, as no lock can be had.
     const bool taken = held_by_another(static_cast<int>(error_));
     const unsigned long why = error_;
-    if (!taken) remove_held_file(fd, path);
+    if (!taken) remove_held_file(fd, folder, name);
     else ::close(fd);
     error_ = why;
     return taken ? Made::kAlreadyThere : Made::kFailed;
   }
   // Taken over in between by another caller, which may have removed it since.
-  if (!is_held_at(fd, path)) {
+  if (!is_held_at(fd, folder, name)) {
     ::close(fd);
     error_ = EEXIST;
     return Made::kAlreadyThere;
@@ -249,7 +252,7 @@ FileSystem::Made RealFileSystem::make_held_file(const std::string& path, std::st
   if (!write_all(fd, contents)) {
     note_failure();
     const unsigned long why = error_;
-    remove_held_file(fd, path);  // made by this call, held, and cut short
+    remove_held_file(fd, folder, name);  // made by this call, held, and cut short
     error_ = why;
     return Made::kFailed;
   }
@@ -257,10 +260,11 @@ FileSystem::Made RealFileSystem::make_held_file(const std::string& path, std::st
   return Made::kMade;
 }
 
-FileSystem::Hold RealFileSystem::hold_file(const std::string& path, Held& held) {
+FileSystem::Hold RealFileSystem::hold_file(Folder folder, const std::string& name, Held& held) {
   // Never through a link, and never blocked by a pipe planted at the name.
-  const int fd = retry_if_interrupted(
-      [&] { return ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); });
+  const int fd = retry_if_interrupted([&] {
+    return ::openat(static_cast<int>(folder), name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  });
   if (fd < 0) {
     note_failure();
     if (error_ == ENOENT || error_ == ENOTDIR) return Hold::kMissing;
@@ -285,10 +289,11 @@ FileSystem::Hold RealFileSystem::hold_file(const std::string& path, Held& held) 
   return Hold::kHeld;
 }
 
-bool RealFileSystem::is_held_at(Held held, const std::string& path) {
+bool RealFileSystem::is_held_at(Held held, Folder folder, const std::string& name) {
   struct stat of_held {};
   struct stat of_path {};
-  if (::fstat(static_cast<int>(held), &of_held) != 0 || ::lstat(path.c_str(), &of_path) != 0)
+  if (::fstat(static_cast<int>(held), &of_held) != 0 ||
+      ::fstatat(static_cast<int>(folder), name.c_str(), &of_path, AT_SYMLINK_NOFOLLOW) != 0)
     return note_failure();
   if (S_ISREG(of_path.st_mode) && of_path.st_dev == of_held.st_dev && of_path.st_ino == of_held.st_ino)
     return true;
@@ -303,10 +308,12 @@ bool RealFileSystem::rewrite_held_file(Held held, std::string_view contents) {
   return write_all(fd, contents) || note_failure();
 }
 
-bool RealFileSystem::remove_held_file(Held held, const std::string& path) {
+bool RealFileSystem::remove_held_file(Held held, Folder folder, const std::string& name) {
   // Removed while still held, so that no other run takes it in between;
   // one that is gone already needs no removing.
-  const bool removed = is_held_at(held, path) ? ::unlink(path.c_str()) == 0 || note_failure() : error_ == ENOENT;
+  const bool removed = is_held_at(held, folder, name)
+                           ? ::unlinkat(static_cast<int>(folder), name.c_str(), 0) == 0 || note_failure()
+                           : error_ == ENOENT;
   release(held);
   return removed;
 }
@@ -331,4 +338,76 @@ bool RealFileSystem::is_mount_point(const std::string& folder) {
   struct stat parent {};
   return ::lstat(folder.c_str(), &status) == 0 && ::stat((folder + "/..").c_str(), &parent) == 0 &&
          status.st_dev != parent.st_dev;
+}
+
+namespace {
+
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+}  // namespace
+
+std::optional<FileSystem::Folder> RealFileSystem::open_folder(const std::string& path) {
+  const int fd = retry_if_interrupted([&] { return ::open(path.c_str(), kFolderFlags); });
+  if (fd < 0) {
+    note_failure();
+    return std::nullopt;
+  }
+  return fd;
+}
+
+std::optional<FileSystem::Folder> RealFileSystem::open_folder_in(Folder folder, const std::string& name) {
+  const int fd = retry_if_interrupted([&] { return ::openat(static_cast<int>(folder), name.c_str(), kFolderFlags); });
+  if (fd < 0) {
+    note_failure();
+    return std::nullopt;
+  }
+  return fd;
+}
+
+void RealFileSystem::close_folder(Folder folder) { ::close(static_cast<int>(folder)); }
+
+FileSystem::Kind RealFileSystem::kind_in(Folder folder, const std::string& name) {
+  struct stat status {};
+  if (::fstatat(static_cast<int>(folder), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+    note_failure();
+    return errno == ENOENT || errno == ENOTDIR ? Kind::kMissing : Kind::kUnreachable;
+  }
+  return kind_of_status(status);
+}
+
+std::optional<std::vector<std::string>> RealFileSystem::list_held(Folder folder) {
+  // A listing of its own, from the start, that leaves the held one open.
+  const int copy = ::fcntl(static_cast<int>(folder), F_DUPFD_CLOEXEC, 0);
+  DIR* listing = copy < 0 ? nullptr : ::fdopendir(copy);
+  if (listing == nullptr) {
+    note_failure();
+    if (copy >= 0) ::close(copy);
+    return std::nullopt;
+  }
+  const std::unique_ptr<DIR, int (*)(DIR*)> closed_at_the_end(listing, ::closedir);
+  ::rewinddir(listing);
+  std::vector<std::string> names;
+  errno = 0;
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  if (errno != 0) {
+    note_failure();
+    return std::nullopt;
+  }
+  return names;
+}
+
+bool RealFileSystem::remove_file_in(Folder folder, const std::string& name) {
+  return ::unlinkat(static_cast<int>(folder), name.c_str(), 0) == 0 || note_failure();
+}
+
+bool RealFileSystem::remove_folder_in(Folder folder, const std::string& name) {
+  return ::unlinkat(static_cast<int>(folder), name.c_str(), AT_REMOVEDIR) == 0 || note_failure();
+}
+
+std::string RealFileSystem::resolved_path(const std::string& path) {
+  const std::unique_ptr<char, void (*)(void*)> resolved(::realpath(path.c_str(), nullptr), ::free);
+  return resolved ? std::string(resolved.get()) : path;
 }

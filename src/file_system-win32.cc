@@ -257,11 +257,17 @@ bool same_file(HANDLE one, HANDLE other) {
 
 HANDLE handle_of(FileSystem::Held held) { return reinterpret_cast<HANDLE>(held); }
 
+std::string path_in(const std::string& folder, const std::string& name) {
+  return folder + (folder.empty() || folder.back() == '\\' || folder.back() == '/' ? "" : "\\") + name;
+}
+
 }  // namespace
 
 // Held open without write or delete sharing, so that no other process can
 // change, rename or remove it, and locked as well, which a share honours.
-FileSystem::Made RealFileSystem::make_held_file(const std::string& path, std::string_view contents, Held& held) {
+FileSystem::Made RealFileSystem::make_held_file(Folder folder, const std::string& name, std::string_view contents,
+                                                Held& held) {
+  const std::string path = path_in(folder_paths_[folder], name);
   const HANDLE file = CreateFileW(to_wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                   CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
@@ -280,8 +286,8 @@ FileSystem::Made RealFileSystem::make_held_file(const std::string& path, std::st
   return Made::kMade;
 }
 
-FileSystem::Hold RealFileSystem::hold_file(const std::string& path, Held& held) {
-  const std::wstring wide = to_wide(path);
+FileSystem::Hold RealFileSystem::hold_file(Folder folder, const std::string& name, Held& held) {
+  const std::wstring wide = to_wide(path_in(folder_paths_[folder], name));
   const DWORD attributes = GetFileAttributesW(wide.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     note_failure();
@@ -310,9 +316,9 @@ FileSystem::Hold RealFileSystem::hold_file(const std::string& path, Held& held) 
   return Hold::kHeld;
 }
 
-bool RealFileSystem::is_held_at(Held held, const std::string& path) {
+bool RealFileSystem::is_held_at(Held held, Folder folder, const std::string& name) {
   // Attributes alone can be read whatever the holder shares.
-  Handle named(CreateFileW(to_wide(path).c_str(), FILE_READ_ATTRIBUTES,
+  Handle named(CreateFileW(to_wide(path_in(folder_paths_[folder], name)).c_str(), FILE_READ_ATTRIBUTES,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                            FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!named.valid()) return note_failure();
@@ -341,8 +347,9 @@ bool RealFileSystem::rewrite_held_file(Held held, std::string_view contents) {
 // A file held without delete sharing cannot be removed while open, even by
 // its holder on Windows XP: it is let go first, and if another process takes
 // it in that instant, the removal fails and the file stays.
-bool RealFileSystem::remove_held_file(Held held, const std::string& path) {
-  const bool still_there = is_held_at(held, path);
+bool RealFileSystem::remove_held_file(Held held, Folder folder, const std::string& name) {
+  const std::string path = path_in(folder_paths_[folder], name);
+  const bool still_there = is_held_at(held, folder, name);
   release(held);
   if (!still_there) return error_ == ERROR_FILE_NOT_FOUND;  // gone already, or another file now
   return DeleteFileW(to_wide(path).c_str()) != 0 || note_failure();
@@ -358,3 +365,58 @@ bool RealFileSystem::is_mount_point(const std::string& folder) {
   const DWORD attributes = GetFileAttributesW(to_wide(folder).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
+
+// Open without delete sharing: no other process can rename, remove or
+// replace the folder while the run works in it, so its path keeps leading
+// to it, and calls go by path.
+std::optional<FileSystem::Folder> RealFileSystem::open_folder(const std::string& path) {
+  const HANDLE folder = CreateFileW(to_wide(path).c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (folder == INVALID_HANDLE_VALUE) {
+    note_failure();
+    return std::nullopt;
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(folder, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    CloseHandle(folder);
+    SetLastError(ERROR_DIRECTORY);
+    note_failure();
+    return std::nullopt;
+  }
+  const auto held = reinterpret_cast<Folder>(folder);
+  folder_paths_[held] = path;
+  return held;
+}
+
+std::optional<FileSystem::Folder> RealFileSystem::open_folder_in(Folder folder, const std::string& name) {
+  return open_folder(path_in(folder_paths_[folder], name));
+}
+
+void RealFileSystem::close_folder(Folder folder) {
+  folder_paths_.erase(folder);
+  CloseHandle(handle_of(folder));
+}
+
+FileSystem::Kind RealFileSystem::kind_in(Folder folder, const std::string& name) {
+  return entry_kind(path_in(folder_paths_[folder], name));
+}
+
+std::optional<std::vector<std::string>> RealFileSystem::list_held(Folder folder) {
+  return list_folder(folder_paths_[folder]);
+}
+
+// A link planted in place of a file is removed itself, never what it
+// leads to.
+bool RealFileSystem::remove_file_in(Folder folder, const std::string& name) {
+  return remove_file(path_in(folder_paths_[folder], name));
+}
+
+bool RealFileSystem::remove_folder_in(Folder folder, const std::string& name) {
+  return remove_folder(path_in(folder_paths_[folder], name));
+}
+
+// XP has no call that tells where a junction leads: a folder given as one is
+// refused when it is opened.
+std::string RealFileSystem::resolved_path(const std::string& path) { return path; }

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,6 +54,9 @@ class FileSystem {
   virtual bool move_file(const std::string& from, const std::string& to) = 0;
   // The path from the root, with the current folder in front of a relative one.
   virtual std::string absolute_path(const std::string& path) = 0;
+  // The path with every link on it followed, where the system tells it
+  // (POSIX); the path itself elsewhere.
+  virtual std::string resolved_path(const std::string& path) = 0;
   // Whether this user owns the folder, which a link does not: on POSIX, its
   // owner is the process's effective user. Windows folders carry no owner
   // that tells this, as an elevated prompt makes them the Administrators'.
@@ -61,6 +65,23 @@ class FileSystem {
   virtual bool is_mount_point(const std::string& folder) = 0;
   // Why the last call that failed did, in the system's own words.
   virtual std::string last_error() = 0;
+
+  // A held folder: kept open, so that later calls reach the entries of that
+  // very folder, whatever has been renamed or swapped for a link on its path
+  // since (POSIX), or so that nobody can rename or replace it while it is
+  // held (Windows, where it is open without delete sharing).
+  using Folder = std::intptr_t;
+  // Opens the folder, never through a link as its last name; nothing for a
+  // link or anything but a folder.
+  virtual std::optional<Folder> open_folder(const std::string& path) = 0;
+  virtual std::optional<Folder> open_folder_in(Folder folder, const std::string& name) = 0;
+  virtual void close_folder(Folder folder) = 0;
+  // What an entry of a held folder is itself, a link not followed.
+  virtual Kind kind_in(Folder folder, const std::string& name) = 0;
+  virtual std::optional<std::vector<std::string>> list_held(Folder folder) = 0;
+  // Removes a file or a link itself, or an empty folder, from a held folder.
+  virtual bool remove_file_in(Folder folder, const std::string& name) = 0;
+  virtual bool remove_folder_in(Folder folder, const std::string& name) = 0;
 
   // A held file: kept open and exclusively locked by this process until it
   // is released. The system drops the lock when the process ends, however it
@@ -74,18 +95,20 @@ class FileSystem {
     kNotAFile,  // a link, a folder or a device: not opened
     kFailed,
   };
+  // Each names the file by a held folder and its name there.
   // Makes the file where no entry of that name exists yet and holds it, with
   // these bytes; kAlreadyThere where another has the name.
-  virtual Made make_held_file(const std::string& path, std::string_view contents, Held& held) = 0;
+  virtual Made make_held_file(Folder folder, const std::string& name, std::string_view contents, Held& held) = 0;
   // Opens a plain file that exists, never through a link, and holds it.
-  virtual Hold hold_file(const std::string& path, Held& held) = 0;
-  // Whether the path still names the held file itself, and not a link: it
+  virtual Hold hold_file(Folder folder, const std::string& name, Held& held) = 0;
+  // Whether the name still names the held file itself, and not a link: it
   // has been neither moved, replaced nor removed since it was held.
-  virtual bool is_held_at(Held held, const std::string& path) = 0;
+  virtual bool is_held_at(Held held, Folder folder, const std::string& name) = 0;
   // Replaces the held file's bytes.
   virtual bool rewrite_held_file(Held held, std::string_view contents) = 0;
-  // Removes the held file, only while the path still names it, and lets it go.
-  virtual bool remove_held_file(Held held, const std::string& path) = 0;
+  // Removes the held file, only while the name still names it, and lets it
+  // go; true too where it is gone already.
+  virtual bool remove_held_file(Held held, Folder folder, const std::string& name) = 0;
   // Lets it go, and with it the lock.
   virtual void release(Held held) = 0;
 };
@@ -106,17 +129,27 @@ class RealFileSystem final : public FileSystem {
   bool remove_alias(const std::string& alias, const std::string& document) override;
   bool move_file(const std::string& from, const std::string& to) override;
   std::string absolute_path(const std::string& path) override;
+  std::string resolved_path(const std::string& path) override;
   bool is_users_own(const std::string& folder) override;
   bool is_mount_point(const std::string& folder) override;
   std::string last_error() override;
-  Made make_held_file(const std::string& path, std::string_view contents, Held& held) override;
-  Hold hold_file(const std::string& path, Held& held) override;
-  bool is_held_at(Held held, const std::string& path) override;
+  Made make_held_file(Folder folder, const std::string& name, std::string_view contents, Held& held) override;
+  Hold hold_file(Folder folder, const std::string& name, Held& held) override;
+  bool is_held_at(Held held, Folder folder, const std::string& name) override;
   bool rewrite_held_file(Held held, std::string_view contents) override;
-  bool remove_held_file(Held held, const std::string& path) override;
+  bool remove_held_file(Held held, Folder folder, const std::string& name) override;
   void release(Held held) override;
+  std::optional<Folder> open_folder(const std::string& path) override;
+  std::optional<Folder> open_folder_in(Folder folder, const std::string& name) override;
+  void close_folder(Folder folder) override;
+  Kind kind_in(Folder folder, const std::string& name) override;
+  std::optional<std::vector<std::string>> list_held(Folder folder) override;
+  bool remove_file_in(Folder folder, const std::string& name) override;
+  bool remove_folder_in(Folder folder, const std::string& name) override;
 
  private:
+  // Each held folder's path, where the system's calls go by path (Windows).
+  std::map<Folder, std::string> folder_paths_;
   // errno on POSIX, GetLastError() on Windows, as the last failed call left it.
   unsigned long error_ = 0;
   bool note_failure();

@@ -39,7 +39,8 @@ RunFolder::Claim RunFolder::fail(std::string why) {
 }
 
 RunFolder::Claim RunFolder::claim(const std::string& path) {
-  path_ = path;
+  // A DIR given as a link is the folder it leads to, once and for all.
+  path_ = files_.entry_kind(path) == FileSystem::Kind::kLink ? files_.resolved_path(path) : path;
   const Claim claim = claim_folder();
   // What a claim that did not hold made, it removes: its marker, and
   // folders it made only while empty, so never one that another run claimed.
@@ -79,16 +80,36 @@ RunFolder::Claim RunFolder::claim_folder() {
     // Another user could rename what a run makes in it, or swap it for a link.
     if (!files_.is_users_own(path_))
       return refuse(path_ + " is a folder that another user made; give a folder of your own");
-    const std::optional<std::vector<std::string>> names = files_.list_folder(path_);
+    if (const Claim opened = open_folder(); opened != Claim::kClaimed) return opened;
+    const std::optional<std::vector<std::string>> names = files_.list_held(*held_);
     if (!names) return fail("cannot read the folder " + path_);
     if (has(*names, kRunMarker)) return take_over(*names);
     if (!names->empty()) return refuse(path_ + " already exists and is not an empty directory");
+  } else if (const Claim opened = open_folder(); opened != Claim::kClaimed) {
+    return opened;
   }
   return place_marker("another run has just begun to split into " + path_);
 }
 
 RunFolder::~RunFolder() {
   if (marker_) files_.release(*marker_);
+  close_folder();
+}
+
+// Everything in the folder is made, looked at and removed through the
+// held folder from here on, never again by its path.
+RunFolder::Claim RunFolder::open_folder() {
+  held_ = files_.open_folder(path_);
+  if (held_) return Claim::kClaimed;
+  const std::string why = files_.last_error();
+  if (files_.entry_kind(path_) == FileSystem::Kind::kLink)
+    return refuse(path_ + " is a link; give the folder it leads to");
+  return refuse("cannot open the folder " + path_ + ": " + why);
+}
+
+void RunFolder::close_folder() {
+  if (held_) files_.close_folder(*held_);
+  held_.reset();
 }
 
 // Holds the claim only while the folder holds nothing but this run's
@@ -97,7 +118,7 @@ RunFolder::~RunFolder() {
 // marker.
 RunFolder::Claim RunFolder::place_marker(const std::string& why_lost) {
   FileSystem::Held held = 0;
-  switch (files_.make_held_file(path_of(kRunMarker), marker_text(run_), held)) {
+  switch (files_.make_held_file(*held_, std::string(kRunMarker), marker_text(run_), held)) {
     case FileSystem::Made::kMade:
       break;
     case FileSystem::Made::kAlreadyThere:
@@ -108,7 +129,7 @@ RunFolder::Claim RunFolder::place_marker(const std::string& why_lost) {
   marker_ = held;
   marker_is_ours_ = true;
   made_files_.clear();
-  const std::optional<std::vector<std::string>> names = files_.list_folder(path_);
+  const std::optional<std::vector<std::string>> names = files_.list_held(*held_);
   if (!names) return fail("cannot read the folder " + path_);
   if (names->size() != 1) return refuse(why_lost);
   return Claim::kClaimed;
@@ -122,8 +143,12 @@ RunFolder::Claim RunFolder::claim_work_folder(const std::string& place, std::str
       case FileSystem::Made::kMade: {
         made_folders_.push_back(path_);
         remove_folder_ = true;
+        if (const Claim opened = open_folder(); opened != Claim::kClaimed) {
+          remove_all();
+          return opened == Claim::kRefused ? fail("cannot open the work folder " + path_) : opened;
+        }
         FileSystem::Held held = 0;
-        switch (files_.make_held_file(path_of(kRunMarker), marker_text(run_), held)) {
+        switch (files_.make_held_file(*held_, std::string(kRunMarker), marker_text(run_), held)) {
           case FileSystem::Made::kMade:
             marker_ = held;
             marker_is_ours_ = true;
@@ -131,6 +156,7 @@ RunFolder::Claim RunFolder::claim_work_folder(const std::string& place, std::str
           case FileSystem::Made::kAlreadyThere:
             made_folders_.clear();
             remove_folder_ = false;
+            close_folder();
             continue;  // another run's now
           case FileSystem::Made::kFailed: {
             const Claim claim = fail("cannot write in the work folder " + path_);
@@ -141,9 +167,12 @@ RunFolder::Claim RunFolder::claim_work_folder(const std::string& place, std::str
         break;
       }
       case FileSystem::Made::kAlreadyThere: {
-        if (files_.entry_kind(path_) != FileSystem::Kind::kFolder) continue;
-        const std::optional<std::vector<std::string>> names = files_.list_folder(path_);
-        if (!names || !has(*names, kRunMarker)) continue;
+        if (files_.entry_kind(path_) != FileSystem::Kind::kFolder || open_folder() != Claim::kClaimed) continue;
+        const std::optional<std::vector<std::string>> names = files_.list_held(*held_);
+        if (!names || !has(*names, kRunMarker)) {
+          close_folder();
+          continue;
+        }
         if (take_over(*names) == Claim::kClaimed) {
           remove_folder_ = true;  // a work folder goes with the run
           return Claim::kClaimed;
@@ -164,13 +193,12 @@ RunFolder::Claim RunFolder::claim_work_folder(const std::string& place, std::str
 // leftover is cleared and the marker rewritten in place, never moved.
 RunFolder::Claim RunFolder::take_over(const std::vector<std::string>& names) {
   const std::string marker = path_of(kRunMarker);
-  if (files_.entry_kind(path_) != FileSystem::Kind::kFolder)
-    return refuse(path_ + " holds a run's marker, but through a link; check " + path_);
   FileSystem::Held held = 0;
-  const FileSystem::Hold hold = files_.hold_file(marker, held);
+  const std::string marker_name(kRunMarker);
+  const FileSystem::Hold hold = files_.hold_file(*held_, marker_name, held);
   if (hold == FileSystem::Hold::kHeld) marker_ = held;
   const std::string system_words = files_.last_error();
-  switch (marker_owner(hold, hold == FileSystem::Hold::kHeld && files_.is_held_at(held, marker))) {
+  switch (marker_owner(hold, hold == FileSystem::Hold::kHeld && files_.is_held_at(held, *held_, marker_name))) {
     case MarkerOwner::kEndedRun:
       break;
     case MarkerOwner::kLiveRun:
@@ -207,16 +235,11 @@ std::string RunFolder::why_not_a_leftover(const std::vector<std::string>& names)
            path_of(kRunMarker) + " by hand";
   }
   for (const std::string& name : names) {
-    const FileSystem::Kind kind = files_.entry_kind(path_of(name));
+    const FileSystem::Kind kind = files_.kind_in(*held_, name);
     bool as_a_run_makes = name == kRunMarker;
     if (name == kOutputFolder) {
-      const std::optional<std::vector<std::string>> pages = files_.list_folder(path_of(name));
-      as_a_run_makes =
-          kind == FileSystem::Kind::kFolder && !files_.is_mount_point(path_of(name)) && pages &&
-          std::all_of(pages->begin(), pages->end(), [this](const std::string& page) {
-            return is_page_file_name(page) &&
-                   files_.entry_kind(join_path(path_of(kOutputFolder), page)) == FileSystem::Kind::kFile;
-          });
+      as_a_run_makes = kind == FileSystem::Kind::kFolder && !files_.is_mount_point(path_of(name)) &&
+                       holds_only_pages(kOutputFolder);
     } else if (name == kDocumentAlias) {
       as_a_run_makes = kind == FileSystem::Kind::kFile || kind == FileSystem::Kind::kLink;
     }
@@ -261,31 +284,51 @@ bool RunFolder::write_script(std::string_view script) {
   return false;
 }
 
+bool RunFolder::holds_only_pages(std::string_view folder) {
+  const std::optional<FileSystem::Folder> output = files_.open_folder_in(*held_, std::string(folder));
+  if (!output) return false;
+  const std::optional<std::vector<std::string>> pages = files_.list_held(*output);
+  const bool only_pages = pages && std::all_of(pages->begin(), pages->end(), [&](const std::string& page) {
+    return is_page_file_name(page) && files_.kind_in(*output, page) == FileSystem::Kind::kFile;
+  });
+  files_.close_folder(*output);
+  return only_pages;
+}
+
 bool RunFolder::remove(std::string_view name) {
-  const std::string path = path_of(name);
-  const FileSystem::Kind kind = files_.entry_kind(path);
+  if (!held_) return false;
+  const std::string entry(name);
+  const FileSystem::Kind kind = files_.kind_in(*held_, entry);
   if (kind == FileSystem::Kind::kMissing) return true;
   // A link is removed only as the document's alias, which this run made.
   if (kind != FileSystem::Kind::kFile && !(kind == FileSystem::Kind::kLink && name == kDocumentAlias))
     return false;
-  if (name == kDocumentAlias && !document_.empty()) return files_.remove_alias(path, document_);
-  return files_.remove_file(path);
+  if (files_.remove_file_in(*held_, entry)) return true;
+  // A read-only alias on Windows, which shares the document's attributes.
+  return name == kDocumentAlias && !document_.empty() && files_.remove_alias(path_of(name), document_);
 }
 
 bool RunFolder::remove_pages() {
   if (!made_output_) return true;
-  const std::string output = path_of(kOutputFolder);
-  if (files_.entry_kind(output) != FileSystem::Kind::kFolder) return false;
-  const std::optional<std::vector<std::string>> pages = files_.list_folder(output);
-  if (!pages) return false;
-  bool removed = true;
-  for (const std::string& page : *pages) {
-    const std::string path = join_path(output, page);
-    if (!is_page_file_name(page) || files_.entry_kind(path) != FileSystem::Kind::kFile ||
-        !files_.remove_file(path))
+  if (!held_) return false;
+  const std::string name(kOutputFolder);
+  const FileSystem::Kind kind = files_.kind_in(*held_, name);
+  if (kind == FileSystem::Kind::kMissing) {
+    made_output_ = false;
+    return true;
+  }
+  if (kind != FileSystem::Kind::kFolder) return false;
+  const std::optional<FileSystem::Folder> output = files_.open_folder_in(*held_, name);
+  if (!output) return false;
+  const std::optional<std::vector<std::string>> pages = files_.list_held(*output);
+  bool removed = pages.has_value();
+  for (const std::string& page : pages.value_or(std::vector<std::string>())) {
+    if (!is_page_file_name(page) || files_.kind_in(*output, page) != FileSystem::Kind::kFile ||
+        !files_.remove_file_in(*output, page))
       removed = false;
   }
-  removed = files_.remove_folder(output) && removed;
+  files_.close_folder(*output);
+  removed = files_.remove_folder_in(*held_, name) && removed;
   if (removed) made_output_ = false;
   return removed;
 }
@@ -296,7 +339,7 @@ bool RunFolder::let_marker_go(bool nothing_else_stays) {
   const bool ours = marker_is_ours_;
   marker_.reset();
   marker_is_ours_ = false;
-  if (ours && nothing_else_stays) return files_.remove_held_file(held, path_of(kRunMarker));
+  if (ours && nothing_else_stays && held_) return files_.remove_held_file(held, *held_, std::string(kRunMarker));
   files_.release(held);
   return !ours;
 }
@@ -309,7 +352,9 @@ bool RunFolder::remove_run_files() {
     removed = false;
   }
   made_files_.clear();
-  if (let_marker_go(removed)) return removed;
+  const bool marker_gone = let_marker_go(removed);
+  close_folder();
+  if (marker_gone) return removed;
   if (removed) {
     why_ = "could not remove " + path_of(kRunMarker) + ": " + files_.last_error() + "; a later run into " +
            path_ + " refuses until you remove it by hand";
@@ -323,6 +368,7 @@ bool RunFolder::remove_all() {
   for (auto name = made_files_.rbegin(); name != made_files_.rend(); ++name) removed = remove(*name) && removed;
   made_files_.clear();
   removed = let_marker_go(removed) && removed;
+  close_folder();
   if (removed) {
     if (remove_folder_ && made_folders_.empty()) files_.remove_folder(path_);
     for (auto folder = made_folders_.rbegin(); folder != made_folders_.rend(); ++folder) {

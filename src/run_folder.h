@@ -78,6 +78,11 @@ class RunFolder {
 
  private:
   Claim claim_folder();
+  // Holds the folder open; refuses a link.
+  Claim open_folder();
+  void close_folder();
+  // Whether a folder in it holds page files and nothing else.
+  bool holds_only_pages(std::string_view folder);
   Claim place_marker(const std::string& why_lost);
   Claim take_over(const std::vector<std::string>& names);
   // Why a folder with a marker is not a leftover this run may clear; empty
@@ -94,6 +99,7 @@ class RunFolder {
   FileSystem& files_;
   const RunIdentity& run_;
   std::string path_;
+  std::optional<FileSystem::Folder> held_;  // the folder, held from the claim on
   std::optional<FileSystem::Held> marker_;  // held from the claim on
   // Whether the held marker is this run's to remove: made by it, or taken
   // over with the leftover; not a marker it looked at and refused.

@@ -280,10 +280,11 @@ void FakeFileSystem::release_every_hold() { holds_.clear(); }
 
 // As the system does it, in two steps that another caller may come
 // between: the file is made, then locked.
-FileSystem::Made FakeFileSystem::make_held_file(const std::string& path, std::string_view contents,
+FileSystem::Made FakeFileSystem::make_held_file(Folder folder, const std::string& name, std::string_view contents,
                                                 Held& held) {
+  const std::string path = path_in(folder, name);
   if (refused("make_held_file", path)) return Made::kFailed;
-  const std::string resolved = resolve(path, false);
+  const std::string& resolved = path;
   if (has(resolved)) {
     failed("File exists");
     return Made::kAlreadyThere;
@@ -318,9 +319,10 @@ FileSystem::Made FakeFileSystem::make_held_file(const std::string& path, std::st
 }
 
 // Opens, then locks: the file may be moved, replaced or removed in between.
-FileSystem::Hold FakeFileSystem::hold_file(const std::string& path, Held& held) {
+FileSystem::Hold FakeFileSystem::hold_file(Folder folder, const std::string& name, Held& held) {
+  const std::string path = path_in(folder, name);
   if (refused("hold_file", path)) return Hold::kFailed;
-  const auto entry = entries.find(resolve(path, false));
+  const auto entry = entries.find(path);
   if (entry == entries.end()) {
     failed("No such file or directory");
     return Hold::kMissing;
@@ -335,9 +337,10 @@ FileSystem::Hold FakeFileSystem::hold_file(const std::string& path, Held& held) 
   return Hold::kHeld;
 }
 
-bool FakeFileSystem::is_held_at(Held held, const std::string& path) {
+bool FakeFileSystem::is_held_at(Held held, Folder folder, const std::string& name) {
+  const std::string path = path_in(folder, name);
   if (refused("is_held_at", path)) return false;
-  const auto entry = entries.find(resolve(path, false));
+  const auto entry = entries.find(path);
   if (entry != entries.end() && entry->second.id != 0 && entry->second.link_to.empty() &&
       !entry->second.folder && holds_.count(held) != 0 && holds_[held] == entry->second.id)
     return true;
@@ -359,12 +362,13 @@ bool FakeFileSystem::rewrite_held_file(Held held, std::string_view contents) {
   return failed("Bad file descriptor");
 }
 
-bool FakeFileSystem::remove_held_file(Held held, const std::string& path) {
+bool FakeFileSystem::remove_held_file(Held held, Folder folder, const std::string& name) {
+  const std::string path = path_in(folder, name);
   if (refused("remove_held_file", path)) {
     release(held);
     return false;
   }
-  const auto entry = entries.find(resolve(path, false));
+  const auto entry = entries.find(path);
   bool removed = entry == entries.end();  // gone already
   if (!removed && entry->second.link_to.empty() && entry->second.id == holds_[held] && !entry->second.locked) {
     if (free_space) *free_space += entry->second.contents.size();
@@ -376,6 +380,98 @@ bool FakeFileSystem::remove_held_file(Held held, const std::string& path) {
 }
 
 void FakeFileSystem::release(Held held) { holds_.erase(held); }
+
+std::string FakeFileSystem::path_of_id(int id) const {
+  for (const auto& [path, entry] : entries) {
+    if (entry.id == id) return path;
+  }
+  return "";
+}
+
+std::string FakeFileSystem::path_in(Folder folder, const std::string& name) const {
+  const auto held = open_folders_.find(folder);
+  const std::string path = held == open_folders_.end() ? "" : path_of_id(held->second);
+  return path.empty() ? "" : join_path(path, name);
+}
+
+std::optional<FileSystem::Folder> FakeFileSystem::open_folder_at(const std::string& path) {
+  const auto entry = entries.find(path);
+  if (entry == entries.end()) {
+    failed("No such file or directory");
+    return std::nullopt;
+  }
+  if (!entry->second.link_to.empty() || !entry->second.folder) {
+    failed(entry->second.folder ? "Too many levels of symbolic links" : "Not a directory");
+    return std::nullopt;
+  }
+  const Folder folder = next_hold_++;
+  open_folders_[folder] = id_of(entry->second);
+  return folder;
+}
+
+std::optional<FileSystem::Folder> FakeFileSystem::open_folder(const std::string& path) {
+  if (refused("open_folder", path)) return std::nullopt;
+  return open_folder_at(resolve(path, false));
+}
+
+std::optional<FileSystem::Folder> FakeFileSystem::open_folder_in(Folder folder, const std::string& name) {
+  const std::string path = path_in(folder, name);
+  if (refused("open_folder_in", path)) return std::nullopt;
+  return open_folder_at(path);
+}
+
+FileSystem::Kind FakeFileSystem::kind_in(Folder folder, const std::string& name) {
+  const std::string path = path_in(folder, name);
+  if (refused("kind_in", path)) return Kind::kUnreachable;
+  const auto entry = entries.find(path);
+  if (entry == entries.end()) return Kind::kMissing;
+  if (!entry->second.link_to.empty()) return Kind::kLink;
+  return entry->second.folder ? Kind::kFolder : Kind::kFile;
+}
+
+std::optional<std::vector<std::string>> FakeFileSystem::list_held(Folder folder) {
+  const auto held_folder = open_folders_.find(folder);
+  const std::string held = held_folder == open_folders_.end() ? "" : path_of_id(held_folder->second);
+  if (refused("list_held", held)) return std::nullopt;
+  std::vector<std::string> names;
+  for (const auto& [entry_path, entry] : entries) {
+    if (!held.empty() && entry_path != held && parent_path(entry_path) == held)
+      names.push_back(file_name_of(entry_path));
+  }
+  return names;
+}
+
+bool FakeFileSystem::remove_file_in(Folder folder, const std::string& name) {
+  const std::string path = path_in(folder, name);
+  if (refused("remove_file_in", path)) return false;
+  const auto entry = entries.find(path);
+  if (entry == entries.end()) return failed("No such file or directory");
+  if (entry->second.folder) return failed("Is a directory");
+  if (entry->second.locked)
+    return failed("The process cannot access the file because another process has locked it");
+  if (free_space) *free_space += entry->second.contents.size();
+  entries.erase(entry);
+  return true;
+}
+
+bool FakeFileSystem::remove_folder_in(Folder folder, const std::string& name) {
+  const std::string path = path_in(folder, name);
+  if (refused("remove_folder_in", path)) return false;
+  const auto entry = entries.find(path);
+  if (entry == entries.end() || !entry->second.folder || !entry->second.link_to.empty())
+    return failed("Not a directory");
+  if (below(path).size() != 1) return failed("Directory not empty");
+  entries.erase(entry);
+  return true;
+}
+
+void FakeFileSystem::move_folder(const std::string& from, const std::string& to) {
+  for (const std::string& path : below(from)) {
+    auto node = entries.extract(path);
+    node.key() = to + path.substr(from.size());
+    entries.insert(std::move(node));
+  }
+}
 
 std::optional<int> FakeProcesses::start(const std::string& program, const std::vector<std::string>& arguments,
                                         const std::string& folder, std::string input) {

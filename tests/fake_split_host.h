@@ -70,6 +70,7 @@ class FakeFileSystem final : public FileSystem {
   bool remove_alias(const std::string& alias, const std::string& document) override;
   bool move_file(const std::string& from, const std::string& to) override;
   std::string absolute_path(const std::string& path) override;
+  std::string resolved_path(const std::string& path) override { return resolve(path, true); }
   bool is_users_own(const std::string& folder) override {
     return !refused("is_users_own", folder) && others_folders.count(resolve(folder, false)) == 0;
   }
@@ -77,12 +78,24 @@ class FakeFileSystem final : public FileSystem {
     return !refused("is_mount_point", folder) && mount_points.count(resolve(folder, false)) != 0;
   }
   std::string last_error() override { return error_; }
-  Made make_held_file(const std::string& path, std::string_view contents, Held& held) override;
-  Hold hold_file(const std::string& path, Held& held) override;
-  bool is_held_at(Held held, const std::string& path) override;
+  Made make_held_file(Folder folder, const std::string& name, std::string_view contents, Held& held) override;
+  Hold hold_file(Folder folder, const std::string& name, Held& held) override;
+  bool is_held_at(Held held, Folder folder, const std::string& name) override;
   bool rewrite_held_file(Held held, std::string_view contents) override;
-  bool remove_held_file(Held held, const std::string& path) override;
+  bool remove_held_file(Held held, Folder folder, const std::string& name) override;
   void release(Held held) override;
+
+  std::optional<Folder> open_folder(const std::string& path) override;
+  std::optional<Folder> open_folder_in(Folder folder, const std::string& name) override;
+  void close_folder(Folder folder) override { open_folders_.erase(folder); }
+  Kind kind_in(Folder folder, const std::string& name) override;
+  std::optional<std::vector<std::string>> list_held(Folder folder) override;
+  bool remove_file_in(Folder folder, const std::string& name) override;
+  bool remove_folder_in(Folder folder, const std::string& name) override;
+  // How many folders this file system's callers hold open.
+  std::size_t open_folders() const { return open_folders_.size(); }
+  // Renames a folder with all it holds, as another process may at any time.
+  void move_folder(const std::string& from, const std::string& to);
 
   // Holds the file as a live run in another process would.
   void hold_elsewhere(const std::string& path);
@@ -108,6 +121,12 @@ class FakeFileSystem final : public FileSystem {
   std::string error_;
   Held next_hold_ = 1;
   std::map<Held, int> holds_;  // by each hold, the file it holds
+  std::map<Folder, int> open_folders_;  // by each held folder, the folder
+  // Where the folder with this id is now; "" when it is gone.
+  std::string path_of_id(int id) const;
+  // The path of an entry in a held folder; "" when the folder is gone.
+  std::string path_in(Folder folder, const std::string& name) const;
+  std::optional<Folder> open_folder_at(const std::string& path);
 };
 
 // Processes that run when they are waited for, the way the fake djvused

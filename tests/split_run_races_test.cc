@@ -141,6 +141,7 @@ TEST(RunSplit, TheSameCommandFinishesWhatARunKilledAtAnyCallLeft) {
       again.expect_untouched();
       EXPECT_FALSE(again.files.has(join_path("/", "djvu-split-2")));
       EXPECT_EQ(again.files.holds(), 0U);
+      EXPECT_EQ(again.files.open_folders(), 0U);
       ASSERT_LT(kill_at, 1000);
     }
     EXPECT_GT(kills, 12);
@@ -232,11 +233,79 @@ TEST(RunSplit, TwoRunsOfOneCommandInEveryOrderOfTheirCallsNeverUndoEachOther) {
         expect_finished_split(library);
         library.expect_untouched();
         EXPECT_EQ(library.files.holds(), 0U);
+        EXPECT_EQ(library.files.open_folders(), 0U);
         ASSERT_LT(first_gives_at, 1000);
         ASSERT_LT(second_gives_at, 1000);
       }
     }
     EXPECT_GT(orders, 100);
+  }
+}
+
+// Whoever may rename entries where DIR lies, or in DIR, swaps DIR or its
+// output for a link to a folder of the user's, at any call of a run's
+// clean-up: after djvused, of a split that fails, or of a take-over whose
+// djvused cannot start. The run cleans up through the folders it holds,
+// and nothing of the user's changes.
+TEST(RunSplit, CleansUpThroughItsHeldFoldersWhateverIsSwappedForALink) {
+  for (const bool swap_dir : {false, true}) {
+    for (const Start start : {Start::kNewFolder, Start::kOverALeftover}) {
+      int swaps = 0;
+      for (int swap_at = 1;; ++swap_at) {
+        SCOPED_TRACE(std::string(swap_dir ? "DIR" : "output") + " swapped at call " + std::to_string(swap_at) +
+                     " of the clean-up, " + name_of(start));
+        Library library;
+        arrange(library, start);
+        const std::string dir = library.pages_folder;
+        const std::string users = join_path("/", "users");
+        library.files.add_file(page_in(users, 1), "the user's page 1");
+        library.files.add_file(page_in(users, 2), "the user's page 2");
+        library.files.add_file(join_path(users, "script.txt"), "the user's script");
+        library.files.add_file(join_path(users, "document.djvu"), "the user's document");
+        library.files.add_file(join_path(users, std::string(kRunMarker)), "the user's marker");
+        const std::vector<std::string> users_files = library.files.below(users);
+        const auto users_before = library.files.entries;
+        bool cleaning_up = false;
+        if (start == Start::kNewFolder) {
+          // djvused loses the last page, so that the run fails and cleans up.
+          library.processes.run_djvused = [&](const FakeProcesses::Started& process) {
+            const FakeProcesses::Ran ran = library.processes.default_djvused(process);
+            library.files.entries.erase(page_in(dir, 3));
+            cleaning_up = true;
+            return std::optional(ran);
+          };
+        } else {
+          library.processes.start_fails = true;
+          cleaning_up = true;
+        }
+        int calls = 0;
+        bool swapped = false;
+        library.files.refuse = [&](const std::string&) {
+          if (!cleaning_up || ++calls != swap_at) return false;
+          swapped = true;
+          const std::string moved = swap_dir ? dir : join_path(dir, "output");
+          const std::string target = swap_dir ? users : join_path(users, "output");
+          if (library.files.has(moved) && !library.files.entries[moved].folder) return false;
+          if (library.files.has(moved)) library.files.move_folder(moved, join_path("/attacker", file_name_of(moved)));
+          library.files.add_link(moved, target);
+          return false;
+        };
+
+        const int status = library.split({library.book}).status;
+        if (!swapped) break;  // the clean-up made fewer calls
+        ++swaps;
+
+        EXPECT_NE(status, kEveryDocumentSplit);
+        EXPECT_EQ(library.files.below(users), users_files);
+        for (const std::string& path : users_files) {
+          EXPECT_EQ(library.files.entries[path].contents, users_before.at(path).contents) << path;
+        }
+        library.expect_untouched();
+        EXPECT_EQ(library.files.open_folders(), 0U);
+        ASSERT_LT(swap_at, 1000);
+      }
+      EXPECT_GT(swaps, 3);
+    }
   }
 }
 

@@ -334,6 +334,30 @@ TEST(RunSplit, TakesOverWhatARunKilledOutrightLeftAndNothingElse) {
   }
 }
 
+// A DIR given as a link is the folder it leads to, for the split and for a
+// later run that takes over what a killed one left there.
+TEST(RunSplit, WorksInTheFolderADirGivenAsALinkLeadsTo) {
+  Library library;
+  const std::string real = join_path(join_path("/", "real"), "pages");
+  const std::string given = join_path("/", "pages-link");
+  library.files.add_folder(real);
+  library.files.add_link(given, real);
+  library.files.add_file(join_path(real, ".djvu-split-document-run"), marker_of("this-machine", "77"));
+  library.files.add_file(page_in(real, 1), "AT&T");
+
+  EXPECT_EQ(library.split({library.book}, given).status, kEveryDocumentSplit)
+      << library.processes.printed_as_error;
+
+  EXPECT_NE(library.processes.printed.find("removed what an interrupted run left in " + given), std::string::npos)
+      << library.processes.printed;
+  EXPECT_EQ(library.files.entries[given].link_to, real);
+  EXPECT_EQ(library.files.entries[join_path(real, "script.txt")].contents, expected_script(3));
+  for (int page = 1; page <= 3; ++page) {
+    EXPECT_EQ(check_saved_page(library.files.entries[page_in(real, page)].contents), SavedPage::kWhole);
+  }
+  EXPECT_FALSE(library.files.has(join_path(real, ".djvu-split-document-run")));
+}
+
 // A split whose marker cannot be removed (a virus scanner holds it) is
 // still a finished split: a later run, even of another document, refuses
 // rather than take it over and delete its pages.
