@@ -197,17 +197,17 @@ bool DocumentSplit::prepare_work_folder() {
 void DocumentSplit::start_count() {
   saving_ = most_pages_.has_value();
   if (saving_) {
-    process_ = host_.processes.start(host_.djvused, {source_}, work().path(),
+    process_ = host_.processes.start(host_.djvused, {source_}, work().path(), work().held(),
                                      "n\n" + split_script_text(*most_pages_));
   } else {
-    process_ = host_.processes.start(host_.djvused, {"-e", "n", source_}, work().path(), "");
+    process_ = host_.processes.start(host_.djvused, {"-e", "n", source_}, work().path(), work().held(), "");
   }
   if (!process_) fail("cannot start djvused: " + host_.processes.last_error());
 }
 
 void DocumentSplit::start_split() {
   saving_ = true;
-  process_ = host_.processes.start(host_.djvused, {source_}, work().path(), split_script_text(pages_));
+  process_ = host_.processes.start(host_.djvused, {source_}, work().path(), work().held(), split_script_text(pages_));
   if (!process_) fail("cannot start djvused: " + host_.processes.last_error());
 }
 
@@ -236,18 +236,16 @@ void DocumentSplit::on_end(const ProcessEnd& ended) {
 }
 
 std::int32_t DocumentSplit::pages_saved() {
-  while (pages_saved_ < std::max(pages_, most_pages_.value_or(0)) &&
-         host_.files.kind_of(work().page_path(pages_saved_ + 1)) == FileSystem::Kind::kFile) {
+  while (pages_saved_ < std::max(pages_, most_pages_.value_or(0)) && work().has_page(pages_saved_ + 1)) {
     ++pages_saved_;
   }
   return pages_saved_;
 }
 
 void DocumentSplit::finish_split(const ProcessEnd& ended) {
-  FileSystem& files = host_.files;
   if (work_) {
     for (std::int32_t page = 1; page <= pages_; ++page) {
-      if (files.kind_of(work_->page_path(page)) == FileSystem::Kind::kMissing) continue;  // the check says so
+      if (!work_->has_page(page)) continue;  // the check says so
       if (!folder_.move_page_from(*work_, page)) {
         fail(folder_.why());
         return;
@@ -256,7 +254,7 @@ void DocumentSplit::finish_split(const ProcessEnd& ended) {
   }
   for (std::int32_t page = 1; page <= pages_; ++page) {
     const std::string path = folder_.page_path(page);
-    const std::optional<std::string> contents = files.read_file(path, SIZE_MAX);
+    const std::optional<std::string> contents = folder_.read_page(page);
     const SavedPage state = contents ? check_saved_page(*contents) : SavedPage::kEmpty;
     if (!contents || state != SavedPage::kWhole) {
       const std::string what = !contents ? "is missing" : describe(state);

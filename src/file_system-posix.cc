@@ -122,17 +122,12 @@ bool RealFileSystem::remove_folder(const std::string& path) {
   return ::rmdir(path.c_str()) == 0 || note_failure();
 }
 
-std::optional<std::string> RealFileSystem::read_file(const std::string& path, std::size_t max_bytes) {
-  Descriptor file(retry_if_interrupted([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); }));
-  if (file.fd < 0) {
-    note_failure();
-    return std::nullopt;
-  }
+std::optional<std::string> RealFileSystem::read_open_file(int fd, std::size_t max_bytes) {
   std::string contents;
   char buffer[1 << 16];
   while (contents.size() < max_bytes) {
     const std::size_t want = std::min(sizeof buffer, max_bytes - contents.size());
-    const ssize_t got = retry_if_interrupted([&] { return ::read(file.fd, buffer, want); });
+    const ssize_t got = retry_if_interrupted([&] { return ::read(fd, buffer, want); });
     if (got < 0) {
       note_failure();
       return std::nullopt;
@@ -141,6 +136,15 @@ std::optional<std::string> RealFileSystem::read_file(const std::string& path, st
     contents.append(buffer, static_cast<std::size_t>(got));
   }
   return contents;
+}
+
+std::optional<std::string> RealFileSystem::read_file(const std::string& path, std::size_t max_bytes) {
+  Descriptor file(retry_if_interrupted([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); }));
+  if (file.fd < 0) {
+    note_failure();
+    return std::nullopt;
+  }
+  return read_open_file(file.fd, max_bytes);
 }
 
 namespace {
@@ -410,4 +414,43 @@ bool RealFileSystem::remove_folder_in(Folder folder, const std::string& name) {
 std::string RealFileSystem::resolved_path(const std::string& path) {
   const std::unique_ptr<char, void (*)(void*)> resolved(::realpath(path.c_str(), nullptr), ::free);
   return resolved ? std::string(resolved.get()) : path;
+}
+
+std::optional<std::string> RealFileSystem::read_file_in(Folder folder, const std::string& name,
+                                                        std::size_t max_bytes) {
+  Descriptor file(retry_if_interrupted([&] {
+    return ::openat(static_cast<int>(folder), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  }));
+  if (file.fd < 0) {
+    note_failure();
+    return std::nullopt;
+  }
+  return read_open_file(file.fd, max_bytes);
+}
+
+bool RealFileSystem::move_file_between(Folder from, const std::string& name, Folder to) {
+  const int source = static_cast<int>(from);
+  const int target = static_cast<int>(to);
+  if (::renameat(source, name.c_str(), target, name.c_str()) == 0) return true;
+  if (errno != EXDEV) return note_failure();
+  // Onto another file system: copied, then removed.
+  Descriptor in(retry_if_interrupted([&] { return ::openat(source, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC); }));
+  Descriptor out(in.fd < 0 ? -1 : retry_if_interrupted([&] {
+    return ::openat(target, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  }));
+  if (in.fd < 0 || out.fd < 0) return note_failure();
+  const std::optional<std::string> bytes = read_open_file(in.fd, SIZE_MAX);
+  errno = ENOSPC;
+  if (!bytes || !write_all(out.fd, *bytes) || !out.close()) {
+    note_failure();
+    ::unlinkat(target, name.c_str(), 0);
+    return false;
+  }
+  return ::unlinkat(source, name.c_str(), 0) == 0 || note_failure();
+}
+
+FileSystem::Made RealFileSystem::make_folder_in(Folder folder, const std::string& name) {
+  if (::mkdirat(static_cast<int>(folder), name.c_str(), 0777) == 0) return Made::kMade;
+  note_failure();
+  return errno == EEXIST ? Made::kAlreadyThere : Made::kFailed;
 }

@@ -420,3 +420,22 @@ bool RealFileSystem::remove_folder_in(Folder folder, const std::string& name) {
 // XP has no call that tells where a junction leads: a folder given as one is
 // refused when it is opened.
 std::string RealFileSystem::resolved_path(const std::string& path) { return path; }
+
+std::optional<std::string> RealFileSystem::read_file_in(Folder folder, const std::string& name,
+                                                        std::size_t max_bytes) {
+  const std::string path = path_in(folder_paths_[folder], name);
+  if (entry_kind(path) == Kind::kLink) {
+    SetLastError(ERROR_CANT_ACCESS_FILE);
+    note_failure();
+    return std::nullopt;
+  }
+  return read_file(path, max_bytes);
+}
+
+bool RealFileSystem::move_file_between(Folder from, const std::string& name, Folder to) {
+  return move_file(path_in(folder_paths_[from], name), path_in(folder_paths_[to], name));
+}
+
+FileSystem::Made RealFileSystem::make_folder_in(Folder folder, const std::string& name) {
+  return make_folder(path_in(folder_paths_[folder], name));
+}

@@ -76,9 +76,14 @@ class FileSystem {
   virtual std::optional<Folder> open_folder(const std::string& path) = 0;
   virtual std::optional<Folder> open_folder_in(Folder folder, const std::string& name) = 0;
   virtual void close_folder(Folder folder) = 0;
+  virtual Made make_folder_in(Folder folder, const std::string& name) = 0;
   // What an entry of a held folder is itself, a link not followed.
   virtual Kind kind_in(Folder folder, const std::string& name) = 0;
   virtual std::optional<std::vector<std::string>> list_held(Folder folder) = 0;
+  // A file of a held folder, never through a link, as read_file.
+  virtual std::optional<std::string> read_file_in(Folder folder, const std::string& name, std::size_t max_bytes) = 0;
+  // Moves a file from one held folder to another, as move_file.
+  virtual bool move_file_between(Folder from, const std::string& name, Folder to) = 0;
   // Removes a file or a link itself, or an empty folder, from a held folder.
   virtual bool remove_file_in(Folder folder, const std::string& name) = 0;
   virtual bool remove_folder_in(Folder folder, const std::string& name) = 0;
@@ -142,8 +147,11 @@ class RealFileSystem final : public FileSystem {
   std::optional<Folder> open_folder(const std::string& path) override;
   std::optional<Folder> open_folder_in(Folder folder, const std::string& name) override;
   void close_folder(Folder folder) override;
+  Made make_folder_in(Folder folder, const std::string& name) override;
   Kind kind_in(Folder folder, const std::string& name) override;
   std::optional<std::vector<std::string>> list_held(Folder folder) override;
+  std::optional<std::string> read_file_in(Folder folder, const std::string& name, std::size_t max_bytes) override;
+  bool move_file_between(Folder from, const std::string& name, Folder to) override;
   bool remove_file_in(Folder folder, const std::string& name) override;
   bool remove_folder_in(Folder folder, const std::string& name) override;
 
@@ -153,6 +161,8 @@ class RealFileSystem final : public FileSystem {
   // errno on POSIX, GetLastError() on Windows, as the last failed call left it.
   unsigned long error_ = 0;
   bool note_failure();
+  // The first max_bytes bytes of an open file (POSIX).
+  std::optional<std::string> read_open_file(int fd, std::size_t max_bytes);
 };
 
 #endif  // DJVU_SPLIT_SCRIPT_FILE_SYSTEM_H_

@@ -118,7 +118,8 @@ RealProcesses::RealProcesses() : platform_(std::make_unique<Platform>()) {
 }
 
 std::optional<int> RealProcesses::start(const std::string& program, const std::vector<std::string>& arguments,
-                                        const std::string& folder, std::string input) {
+                                        const std::string& folder, std::optional<std::intptr_t> held_folder,
+                                        std::string input) {
   std::vector<std::string> words = {program};
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
@@ -181,7 +182,7 @@ std::optional<int> RealProcesses::start(const std::string& program, const std::v
       write_all(report[1], {reinterpret_cast<const char*>(&error), sizeof error});
       ::_exit(127);
     };
-    if (::chdir(folder.c_str()) != 0) give_up();
+    if ((held_folder ? ::fchdir(static_cast<int>(*held_folder)) : ::chdir(folder.c_str())) != 0) give_up();
     if (::dup2(to_child[0], 0) < 0 || ::dup2(from_output[1], 1) < 0 || ::dup2(from_errors[1], 2) < 0)
       give_up();
     ::execve(program.c_str(), argv.data(), envp.data());

@@ -150,8 +150,11 @@ RealProcesses::RealProcesses() : platform_(std::make_unique<Platform>()) {
   }
 }
 
+// The folder is held open without delete sharing while djvused works in
+// it, so that its path keeps leading to it: the path is enough.
 std::optional<int> RealProcesses::start(const std::string& program, const std::vector<std::string>& arguments,
-                                        const std::string& folder, std::string input) {
+                                        const std::string& folder, std::optional<std::intptr_t>,
+                                        std::string input) {
   std::wstring command_line = quoted(to_wide(program));
   for (const std::string& argument : arguments) command_line += L" " + quoted(to_wide(argument));
   const std::wstring wide_folder = to_wide(folder);

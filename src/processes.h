@@ -2,6 +2,7 @@
 #define DJVU_SPLIT_SCRIPT_PROCESSES_H_
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,12 +33,15 @@ class Processes {
  public:
   virtual ~Processes() = default;
 
-  // Starts program with the arguments in folder. Its standard input, output
-  // and error are pipes: input is written to it as it reads, then its input
-  // is closed; what it writes comes back with its end. Its number, or
-  // nothing when it cannot be started.
+  // Starts program with the arguments in folder: on POSIX in held_folder,
+  // the folder as FileSystem holds it open, where there is one, whatever has
+  // become of its path since. Its standard input, output and error are
+  // pipes: input is written to it as it reads, then its input is closed;
+  // what it writes comes back with its end. Its number, or nothing when it
+  // cannot be started.
   virtual std::optional<int> start(const std::string& program, const std::vector<std::string>& arguments,
-                                   const std::string& folder, std::string input) = 0;
+                                   const std::string& folder, std::optional<std::intptr_t> held_folder,
+                                   std::string input) = 0;
   // Waits until a started process ends, having closed its output, the user
   // interrupts, or the timeout passes (with none, no time is up). Its pipes
   // are served meanwhile, whatever it writes or reads, and in what order.
@@ -69,7 +73,8 @@ class RealProcesses final : public Processes {
   RealProcesses& operator=(const RealProcesses&) = delete;
 
   std::optional<int> start(const std::string& program, const std::vector<std::string>& arguments,
-                           const std::string& folder, std::string input) override;
+                           const std::string& folder, std::optional<std::intptr_t> held_folder,
+                           std::string input) override;
   std::optional<ProcessEnd> wait_for_one(std::optional<std::chrono::milliseconds> timeout) override;
   void stop_all() override;
   int most_at_once() override;

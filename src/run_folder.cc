@@ -108,6 +108,8 @@ RunFolder::Claim RunFolder::open_folder() {
 }
 
 void RunFolder::close_folder() {
+  if (output_) files_.close_folder(*output_);
+  output_.reset();
   if (held_) files_.close_folder(*held_);
   held_.reset();
 }
@@ -252,13 +254,31 @@ std::string RunFolder::why_not_a_leftover(const std::vector<std::string>& names)
   return "";
 }
 
+// Held from here on: on Windows nobody can rename or replace it while
+// djvused saves pages in it.
 bool RunFolder::make_output() {
-  if (files_.make_folder(path_of(kOutputFolder)) != FileSystem::Made::kMade) {
+  if (!held_ || files_.make_folder_in(*held_, std::string(kOutputFolder)) != FileSystem::Made::kMade) {
     why_ = "cannot make " + path_of(kOutputFolder) + ": " + files_.last_error();
     return false;
   }
   made_output_ = true;
-  return true;
+  output_ = files_.open_folder_in(*held_, std::string(kOutputFolder));
+  if (output_) return true;
+  why_ = "cannot open " + path_of(kOutputFolder) + ": " + files_.last_error();
+  return false;
+}
+
+std::string RunFolder::page_name(std::int32_t page) {
+  return std::string(format_page_number(page).view()).append(kPageSuffix);
+}
+
+bool RunFolder::has_page(std::int32_t page) {
+  return output_ && files_.kind_in(*output_, page_name(page)) == FileSystem::Kind::kFile;
+}
+
+std::optional<std::string> RunFolder::read_page(std::int32_t page) {
+  if (!output_) return std::nullopt;
+  return files_.read_file_in(*output_, page_name(page), SIZE_MAX);
 }
 
 bool RunFolder::link_document() {
@@ -269,7 +289,7 @@ bool RunFolder::link_document() {
 }
 
 bool RunFolder::move_page_from(RunFolder& work, std::int32_t page) {
-  if (files_.move_file(work.page_path(page), page_path(page))) return true;
+  if (work.output_ && output_ && files_.move_file_between(*work.output_, page_name(page), *output_)) return true;
   why_ =
       "cannot move " + work.page_path(page) + " into " + path_of(kOutputFolder) + ": " + files_.last_error();
   return false;
@@ -309,6 +329,9 @@ bool RunFolder::remove(std::string_view name) {
 }
 
 bool RunFolder::remove_pages() {
+  // Let go first: Windows removes no folder that is held open.
+  if (output_) files_.close_folder(*output_);
+  output_.reset();
   if (!made_output_) return true;
   if (!held_) return false;
   const std::string name(kOutputFolder);

@@ -49,6 +49,8 @@ class RunFolder {
   Claim claim_work_folder(const std::string& place, std::string_view prefix);
 
   const std::string& path() const { return path_; }
+  // The folder as it is held open, once claimed.
+  std::optional<FileSystem::Folder> held() const { return held_; }
   std::string path_of(std::string_view name) const;
   std::string page_path(std::int32_t page) const;
   const std::string& why() const { return why_; }
@@ -56,6 +58,9 @@ class RunFolder {
   const std::string& taken_over() const { return taken_over_; }
 
   bool make_output();
+  // A page in output, through the held folder.
+  bool has_page(std::int32_t page);
+  std::optional<std::string> read_page(std::int32_t page);
   // The document that the run splits, by its path from the root: an alias
   // of it, made now or left by an ended run, goes again whatever its
   // attributes.
@@ -94,12 +99,14 @@ class RunFolder {
   Claim refuse(std::string why);
   Claim fail(std::string why);
   bool remove_pages();
+  static std::string page_name(std::int32_t page);
   bool remove(std::string_view name);
 
   FileSystem& files_;
   const RunIdentity& run_;
   std::string path_;
   std::optional<FileSystem::Folder> held_;  // the folder, held from the claim on
+  std::optional<FileSystem::Folder> output_;  // output, held once made
   std::optional<FileSystem::Held> marker_;  // held from the claim on
   // Whether the held marker is this run's to remove: made by it, or taken
   // over with the leftover; not a marker it looked at and refused.

@@ -420,6 +420,21 @@ std::optional<FileSystem::Folder> FakeFileSystem::open_folder_in(Folder folder, 
   return open_folder_at(path);
 }
 
+FileSystem::Made FakeFileSystem::make_folder_in(Folder folder, const std::string& name) {
+  const std::string path = path_in(folder, name);
+  if (refused("make_folder_in", path)) return Made::kFailed;
+  if (path.empty()) {
+    failed("No such file or directory");
+    return Made::kFailed;
+  }
+  if (has(path)) {
+    failed("File exists");
+    return Made::kAlreadyThere;
+  }
+  entries[path] = {true, "", "", false};
+  return Made::kMade;
+}
+
 FileSystem::Kind FakeFileSystem::kind_in(Folder folder, const std::string& name) {
   const std::string path = path_in(folder, name);
   if (refused("kind_in", path)) return Kind::kUnreachable;
@@ -439,6 +454,31 @@ std::optional<std::vector<std::string>> FakeFileSystem::list_held(Folder folder)
       names.push_back(file_name_of(entry_path));
   }
   return names;
+}
+
+std::optional<std::string> FakeFileSystem::read_file_in(Folder folder, const std::string& name,
+                                                        std::size_t max_bytes) {
+  const std::string path = path_in(folder, name);
+  if (refused("read_file_in", path)) return std::nullopt;
+  const auto entry = entries.find(path);
+  if (entry == entries.end() || entry->second.folder || !entry->second.link_to.empty()) {
+    failed("No such file or directory");
+    return std::nullopt;
+  }
+  return entry->second.contents.substr(0, max_bytes);
+}
+
+bool FakeFileSystem::move_file_between(Folder from, const std::string& name, Folder to) {
+  const std::string source = path_in(from, name);
+  const std::string target = path_in(to, name);
+  if (refused("move_file_between", source)) return false;
+  const auto entry = entries.find(source);
+  if (entry == entries.end() || entry->second.folder || target.empty()) return failed("No such file or directory");
+  if (has(target) && (entries[target].folder || !entries[target].link_to.empty())) return failed("File exists");
+  const Entry moved = entry->second;
+  entries.erase(entry);
+  entries[target] = moved;
+  return true;
 }
 
 bool FakeFileSystem::remove_file_in(Folder folder, const std::string& name) {
@@ -474,10 +514,11 @@ void FakeFileSystem::move_folder(const std::string& from, const std::string& to)
 }
 
 std::optional<int> FakeProcesses::start(const std::string& program, const std::vector<std::string>& arguments,
-                                        const std::string& folder, std::string input) {
+                                        const std::string& folder, std::optional<std::intptr_t> held_folder,
+                                        std::string input) {
   if (start_fails) return std::nullopt;
   const int number = next_number_++;
-  started.push_back({program, arguments, folder, std::move(input)});
+  started.push_back({program, arguments, folder, std::move(input), held_folder.has_value()});
   running_[number] = started.back();
   most_running_at_once = std::max(most_running_at_once, running_.size());
   return number;

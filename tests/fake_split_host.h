@@ -88,8 +88,11 @@ class FakeFileSystem final : public FileSystem {
   std::optional<Folder> open_folder(const std::string& path) override;
   std::optional<Folder> open_folder_in(Folder folder, const std::string& name) override;
   void close_folder(Folder folder) override { open_folders_.erase(folder); }
+  Made make_folder_in(Folder folder, const std::string& name) override;
   Kind kind_in(Folder folder, const std::string& name) override;
   std::optional<std::vector<std::string>> list_held(Folder folder) override;
+  std::optional<std::string> read_file_in(Folder folder, const std::string& name, std::size_t max_bytes) override;
+  bool move_file_between(Folder from, const std::string& name, Folder to) override;
   bool remove_file_in(Folder folder, const std::string& name) override;
   bool remove_folder_in(Folder folder, const std::string& name) override;
   // How many folders this file system's callers hold open.
@@ -139,6 +142,7 @@ class FakeProcesses final : public Processes, public Console, public DjvusedHost
     std::vector<std::string> arguments;
     std::string folder;
     std::string input;
+    bool in_held_folder = false;
   };
   // What a fake djvused did: its status, and what it printed.
   struct Ran {
@@ -184,7 +188,8 @@ class FakeProcesses final : public Processes, public Console, public DjvusedHost
   }
   std::vector<std::string> places_for_work_folders(const std::string&) override { return work_places; }
   std::optional<int> start(const std::string& program, const std::vector<std::string>& arguments,
-                           const std::string& folder, std::string input) override;
+                           const std::string& folder, std::optional<std::intptr_t> held_folder,
+                           std::string input) override;
   std::optional<ProcessEnd> wait_for_one(std::optional<std::chrono::milliseconds> timeout) override;
   void stop_all() override;
   int most_at_once() override { return most_waited_for; }

@@ -70,6 +70,7 @@ TEST(RunSplit, SavesEveryPageWithTheToolsScriptAndKeepsOnlyPagesAndScript) {
       EXPECT_EQ(library.processes.started[run].arguments, kind.runs[run].first);
       EXPECT_EQ(library.processes.started[run].input, kind.runs[run].second);
       EXPECT_EQ(library.processes.started[run].folder, folder);
+      EXPECT_TRUE(library.processes.started[run].in_held_folder);
     }
     for (const std::string& call : library.files.calls) {
       EXPECT_EQ(call.find("n.txt"), std::string::npos) << call;
