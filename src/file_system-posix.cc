@@ -62,6 +62,25 @@ FileSystem::Kind kind_of_status(const struct stat& status) {
   return FileSystem::Kind::kOther;
 }
 
+// The names in a folder being read, without "." and ".."; nothing, with
+// errno, where the reading fails.
+std::optional<std::vector<std::string>> names_in(DIR* listing) {
+  std::vector<std::string> names;
+  errno = 0;
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  if (errno != 0) return std::nullopt;
+  return names;
+}
+
+// What a stat call tells: its result, and errno where it failed.
+FileSystem::Kind kind_after(int stat_result, const struct stat& status) {
+  if (stat_result == 0) return kind_of_status(status);
+  return errno == ENOENT || errno == ENOTDIR ? FileSystem::Kind::kMissing : FileSystem::Kind::kUnreachable;
+}
+
 }  // namespace
 
 bool RealFileSystem::note_failure() {
@@ -73,20 +92,16 @@ std::string RealFileSystem::last_error() { return std::strerror(static_cast<int>
 
 FileSystem::Kind RealFileSystem::kind_of(const std::string& path) {
   struct stat status {};
-  if (::stat(path.c_str(), &status) != 0) {
-    note_failure();
-    return errno == ENOENT || errno == ENOTDIR ? Kind::kMissing : Kind::kUnreachable;
-  }
-  return kind_of_status(status);
+  const int result = ::stat(path.c_str(), &status);
+  if (result != 0) note_failure();
+  return kind_after(result, status);
 }
 
 FileSystem::Kind RealFileSystem::entry_kind(const std::string& path) {
   struct stat status {};
-  if (::lstat(path.c_str(), &status) != 0) {
-    note_failure();
-    return errno == ENOENT || errno == ENOTDIR ? Kind::kMissing : Kind::kUnreachable;
-  }
-  return kind_of_status(status);
+  const int result = ::lstat(path.c_str(), &status);
+  if (result != 0) note_failure();
+  return kind_after(result, status);
 }
 
 FileSystem::Made RealFileSystem::make_folder(const std::string& path) {
@@ -101,16 +116,8 @@ std::optional<std::vector<std::string>> RealFileSystem::list_folder(const std::s
     note_failure();
     return std::nullopt;
   }
-  std::vector<std::string> names;
-  errno = 0;
-  while (const dirent* entry = ::readdir(folder.get())) {
-    const std::string name = entry->d_name;
-    if (name != "." && name != "..") names.push_back(name);
-  }
-  if (errno != 0) {
-    note_failure();
-    return std::nullopt;
-  }
+  std::optional<std::vector<std::string>> names = names_in(folder.get());
+  if (!names) note_failure();
   return names;
 }
 
@@ -372,11 +379,9 @@ void RealFileSystem::close_folder(Folder folder) { ::close(static_cast<int>(fold
 
 FileSystem::Kind RealFileSystem::kind_in(Folder folder, const std::string& name) {
   struct stat status {};
-  if (::fstatat(static_cast<int>(folder), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
-    note_failure();
-    return errno == ENOENT || errno == ENOTDIR ? Kind::kMissing : Kind::kUnreachable;
-  }
-  return kind_of_status(status);
+  const int result = ::fstatat(static_cast<int>(folder), name.c_str(), &status, AT_SYMLINK_NOFOLLOW);
+  if (result != 0) note_failure();
+  return kind_after(result, status);
 }
 
 std::optional<std::vector<std::string>> RealFileSystem::list_held(Folder folder) {
@@ -390,16 +395,8 @@ std::optional<std::vector<std::string>> RealFileSystem::list_held(Folder folder)
   }
   const std::unique_ptr<DIR, int (*)(DIR*)> closed_at_the_end(listing, ::closedir);
   ::rewinddir(listing);
-  std::vector<std::string> names;
-  errno = 0;
-  while (const dirent* entry = ::readdir(listing)) {
-    const std::string name = entry->d_name;
-    if (name != "." && name != "..") names.push_back(name);
-  }
-  if (errno != 0) {
-    note_failure();
-    return std::nullopt;
-  }
+  std::optional<std::vector<std::string>> names = names_in(listing);
+  if (!names) note_failure();
   return names;
 }
 

@@ -147,8 +147,11 @@ std::optional<std::vector<std::string>> FakeFileSystem::list_folder(const std::s
 }
 
 bool FakeFileSystem::remove_file(const std::string& path) {
-  if (refused("remove_file", path)) return false;
-  const auto entry = entries.find(resolve(path, false));
+  return !refused("remove_file", path) && erase_file(resolve(path, false));
+}
+
+bool FakeFileSystem::erase_file(const std::string& path) {
+  const auto entry = entries.find(path);
   if (entry == entries.end()) return failed("No such file or directory");
   if (entry->second.folder) return failed("Is a directory");
   if (entry->second.locked)
@@ -483,15 +486,7 @@ bool FakeFileSystem::move_file_between(Folder from, const std::string& name, Fol
 
 bool FakeFileSystem::remove_file_in(Folder folder, const std::string& name) {
   const std::string path = path_in(folder, name);
-  if (refused("remove_file_in", path)) return false;
-  const auto entry = entries.find(path);
-  if (entry == entries.end()) return failed("No such file or directory");
-  if (entry->second.folder) return failed("Is a directory");
-  if (entry->second.locked)
-    return failed("The process cannot access the file because another process has locked it");
-  if (free_space) *free_space += entry->second.contents.size();
-  entries.erase(entry);
-  return true;
+  return !refused("remove_file_in", path) && erase_file(path);
 }
 
 bool FakeFileSystem::remove_folder_in(Folder folder, const std::string& name) {

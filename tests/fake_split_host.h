@@ -114,6 +114,8 @@ class FakeFileSystem final : public FileSystem {
  private:
   bool refused(const std::string& call, const std::string& path);
   bool failed(const std::string& why);
+  // Removes the file at a path with no link left on it.
+  bool erase_file(const std::string& path);
   // Writes a file at a path with no link left on it.
   bool store(const std::string& path, std::string_view contents);
   bool parent_is_folder(const std::string& path) const;
