@@ -121,10 +121,6 @@ std::optional<std::vector<std::string>> RealFileSystem::list_folder(const std::s
   return names;
 }
 
-bool RealFileSystem::remove_file(const std::string& path) {
-  return ::unlink(path.c_str()) == 0 || note_failure();
-}
-
 bool RealFileSystem::remove_folder(const std::string& path) {
   return ::rmdir(path.c_str()) == 0 || note_failure();
 }
@@ -169,11 +165,6 @@ bool write_whole(const std::string& path, int flags, std::string_view contents, 
 
 }  // namespace
 
-bool RealFileSystem::write_file(const std::string& path, std::string_view contents) {
-  bool opened = false;
-  return write_whole(path, O_CREAT | O_TRUNC, contents, opened) || note_failure();
-}
-
 FileSystem::Made RealFileSystem::write_new_file(const std::string& path, std::string_view contents) {
   bool opened = false;
   if (write_whole(path, O_CREAT | O_EXCL, contents, opened)) return Made::kMade;
@@ -189,12 +180,6 @@ bool RealFileSystem::link_document(const std::string& document, const std::strin
 
 bool RealFileSystem::remove_alias(const std::string& alias, const std::string&) {
   return ::unlink(alias.c_str()) == 0 || note_failure();
-}
-
-bool RealFileSystem::move_file(const std::string& from, const std::string& to) {
-  if (::rename(from.c_str(), to.c_str()) == 0) return true;
-  if (errno == EXDEV && copy_file(from, to) && ::unlink(from.c_str()) == 0) return true;
-  return note_failure();
 }
 
 std::string RealFileSystem::absolute_path(const std::string& path) {

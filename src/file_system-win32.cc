@@ -85,10 +85,6 @@ std::optional<std::vector<std::string>> RealFileSystem::list_folder(const std::s
   return names;
 }
 
-bool RealFileSystem::remove_file(const std::string& path) {
-  return DeleteFileW(to_wide(path).c_str()) != 0 || note_failure();
-}
-
 bool RealFileSystem::remove_folder(const std::string& path) {
   return RemoveDirectoryW(to_wide(path).c_str()) != 0 || note_failure();
 }
@@ -138,11 +134,6 @@ bool write_whole(const std::wstring& path, DWORD disposition, std::string_view c
 }
 
 }  // namespace
-
-bool RealFileSystem::write_file(const std::string& path, std::string_view contents) {
-  bool opened = false;
-  return write_whole(to_wide(path), CREATE_ALWAYS, contents, opened) || note_failure();
-}
 
 FileSystem::Made RealFileSystem::write_new_file(const std::string& path, std::string_view contents) {
   bool opened = false;
@@ -204,11 +195,6 @@ bool RealFileSystem::remove_alias(const std::string& alias, const std::string& d
   if (linked) SetFileAttributesW(wide_document.c_str(), attributes);
   else if (!removed) SetFileAttributesW(wide_alias.c_str(), attributes);
   return removed;
-}
-
-bool RealFileSystem::move_file(const std::string& from, const std::string& to) {
-  return MoveFileExW(to_wide(from).c_str(), to_wide(to).c_str(), MOVEFILE_COPY_ALLOWED) != 0 ||
-         note_failure();
 }
 
 std::string RealFileSystem::absolute_path(const std::string& path) {
@@ -410,7 +396,7 @@ std::optional<std::vector<std::string>> RealFileSystem::list_held(Folder folder)
 // A link planted in place of a file is removed itself, never what it
 // leads to.
 bool RealFileSystem::remove_file_in(Folder folder, const std::string& name) {
-  return remove_file(path_in(folder_paths_[folder], name));
+  return DeleteFileW(to_wide(path_in(folder_paths_[folder], name)).c_str()) != 0 || note_failure();
 }
 
 bool RealFileSystem::remove_folder_in(Folder folder, const std::string& name) {
@@ -433,7 +419,10 @@ std::optional<std::string> RealFileSystem::read_file_in(Folder folder, const std
 }
 
 bool RealFileSystem::move_file_between(Folder from, const std::string& name, Folder to) {
-  return move_file(path_in(folder_paths_[from], name), path_in(folder_paths_[to], name));
+  // On another volume by copying it there; of two callers only one moves it.
+  return MoveFileExW(to_wide(path_in(folder_paths_[from], name)).c_str(),
+                     to_wide(path_in(folder_paths_[to], name)).c_str(), MOVEFILE_COPY_ALLOWED) != 0 ||
+         note_failure();
 }
 
 FileSystem::Made RealFileSystem::make_folder_in(Folder folder, const std::string& name) {

@@ -29,18 +29,15 @@ class FileSystem {
   virtual Made make_folder(const std::string& path) = 0;
   // The names in a folder, without "." and "..". Nothing when it cannot be read.
   virtual std::optional<std::vector<std::string>> list_folder(const std::string& path) = 0;
-  // Removes a file, or a link itself, never what it leads to.
-  virtual bool remove_file(const std::string& path) = 0;
   // Removes an empty folder.
   virtual bool remove_folder(const std::string& path) = 0;
   // The file's first max_bytes bytes, or all of a shorter one; nothing when it
   // cannot be read.
   virtual std::optional<std::string> read_file(const std::string& path, std::size_t max_bytes) = 0;
-  // Creates or replaces the file with exactly these bytes; false unless every
-  // byte was taken and the file closed cleanly.
-  virtual bool write_file(const std::string& path, std::string_view contents) = 0;
-  // As write_file, but only where no file of that name exists yet: of two
-  // callers, one wins. A file it made and could not fill, it removes.
+  // Creates the file with exactly these bytes, only where no file of that
+  // name exists yet: of two callers, one wins. False unless every byte was
+  // taken and the file closed cleanly; a file it made and could not fill, it
+  // removes.
   virtual Made write_new_file(const std::string& path, std::string_view contents) = 0;
   // Makes a second name, alias, under which the document opens, without
   // touching the document: a link, or a copy where no link can be made.
@@ -49,9 +46,6 @@ class FileSystem {
   // document's too, whose attributes end as they were: on Windows a hard
   // link shares them.
   virtual bool remove_alias(const std::string& alias, const std::string& document) = 0;
-  // Gives a file a new path, on another volume by copying it there; fails
-  // when from is gone, so that of two callers only one moves it.
-  virtual bool move_file(const std::string& from, const std::string& to) = 0;
   // The path from the root, with the current folder in front of a relative one.
   virtual std::string absolute_path(const std::string& path) = 0;
   // The path with every link on it followed, where the system tells it
@@ -82,7 +76,9 @@ class FileSystem {
   virtual std::optional<std::vector<std::string>> list_held(Folder folder) = 0;
   // A file of a held folder, never through a link, as read_file.
   virtual std::optional<std::string> read_file_in(Folder folder, const std::string& name, std::size_t max_bytes) = 0;
-  // Moves a file from one held folder to another, as move_file.
+  // Moves a file from one held folder to another, on another volume by
+  // copying it there; fails when it is gone, so that of two callers only one
+  // moves it.
   virtual bool move_file_between(Folder from, const std::string& name, Folder to) = 0;
   // Removes a file or a link itself, or an empty folder, from a held folder.
   virtual bool remove_file_in(Folder folder, const std::string& name) = 0;
@@ -125,14 +121,11 @@ class RealFileSystem final : public FileSystem {
   Kind entry_kind(const std::string& path) override;
   Made make_folder(const std::string& path) override;
   std::optional<std::vector<std::string>> list_folder(const std::string& path) override;
-  bool remove_file(const std::string& path) override;
   bool remove_folder(const std::string& path) override;
   std::optional<std::string> read_file(const std::string& path, std::size_t max_bytes) override;
-  bool write_file(const std::string& path, std::string_view contents) override;
   Made write_new_file(const std::string& path, std::string_view contents) override;
   bool link_document(const std::string& document, const std::string& alias) override;
   bool remove_alias(const std::string& alias, const std::string& document) override;
-  bool move_file(const std::string& from, const std::string& to) override;
   std::string absolute_path(const std::string& path) override;
   std::string resolved_path(const std::string& path) override;
   bool is_users_own(const std::string& folder) override;

@@ -378,10 +378,10 @@ bool RunFolder::remove_run_files() {
   const bool marker_gone = let_marker_go(removed);
   close_folder();
   if (marker_gone) return removed;
-  if (removed) {
-    why_ = "could not remove " + path_of(kRunMarker) + ": " + files_.last_error() + "; a later run into " +
-           path_ + " refuses until you remove it by hand";
-  }
+  // The split is finished: a later run never takes it over.
+  if (removed) why_ = "could not remove " + path_of(kRunMarker) + ": " + files_.last_error();
+  why_ += "; a later run into " + path_ + " refuses until you remove " +
+          (removed ? "it" : "that and " + path_of(kRunMarker)) + " by hand";
   return false;
 }
 

@@ -146,10 +146,6 @@ std::optional<std::vector<std::string>> FakeFileSystem::list_folder(const std::s
   return names;
 }
 
-bool FakeFileSystem::remove_file(const std::string& path) {
-  return !refused("remove_file", path) && erase_file(resolve(path, false));
-}
-
 bool FakeFileSystem::erase_file(const std::string& path) {
   const auto entry = entries.find(path);
   if (entry == entries.end()) return failed("No such file or directory");
@@ -234,20 +230,6 @@ bool FakeFileSystem::remove_alias(const std::string& alias, const std::string& d
   if (!entry->second.link_to.empty() && entry->second.link_to != resolve(document, true))
     return failed("not an alias of " + document);
   entries.erase(entry);
-  return true;
-}
-
-bool FakeFileSystem::move_file(const std::string& from, const std::string& to) {
-  if (refused("move_file", from)) return false;
-  const auto entry = entries.find(resolve(from, false));
-  const std::string target = resolve(to, false);
-  if (entry == entries.end() || entry->second.folder || !parent_is_folder(target)) {
-    return failed("No such file or directory");
-  }
-  if (has(target) && entries[target].folder) return failed("Is a directory");
-  const Entry moved = entry->second;
-  entries.erase(entry);
-  entries[target] = moved;
   return true;
 }
 

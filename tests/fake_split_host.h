@@ -61,14 +61,11 @@ class FakeFileSystem final : public FileSystem {
   Kind entry_kind(const std::string& path) override;
   Made make_folder(const std::string& path) override;
   std::optional<std::vector<std::string>> list_folder(const std::string& path) override;
-  bool remove_file(const std::string& path) override;
   bool remove_folder(const std::string& path) override;
   std::optional<std::string> read_file(const std::string& path, std::size_t max_bytes) override;
-  bool write_file(const std::string& path, std::string_view contents) override;
   Made write_new_file(const std::string& path, std::string_view contents) override;
   bool link_document(const std::string& document, const std::string& alias) override;
   bool remove_alias(const std::string& alias, const std::string& document) override;
-  bool move_file(const std::string& from, const std::string& to) override;
   std::string absolute_path(const std::string& path) override;
   std::string resolved_path(const std::string& path) override { return resolve(path, true); }
   bool is_users_own(const std::string& folder) override {
@@ -100,6 +97,8 @@ class FakeFileSystem final : public FileSystem {
   // Renames a folder with all it holds, as another process may at any time.
   void move_folder(const std::string& from, const std::string& to);
 
+  // Creates or replaces the file, as djvused saves a page.
+  bool write_file(const std::string& path, std::string_view contents);
   // Holds the file as a live run in another process would.
   void hold_elsewhere(const std::string& path);
   // Ends every hold, as the end of the processes that held them would.

@@ -32,7 +32,10 @@
 #                         run refuses, whatever the marker's text says; the
 #                         run killed, a take-over killed at its third
 #                         removal, then the same command takes the folder
-#                         over; an empty DIR that another user made, and a
+#                         over; a page made immutable as an interrupted run
+#                         cleans up stays with the marker, and once mutable
+#                         again the same command takes over; an empty DIR
+#                         that another user made, and a
 #                         leftover whose output is a bind mount, are refused
 #                         (needs root, for the owner and the mount)
 #   same_document_twice_at_once
@@ -261,6 +264,19 @@ case $case_name in
       fail "the killed take-over left $(ls big-pages/output | wc -l) of $pages_left pages, not two fewer"
     expect 0 "removed what an interrupted run left in big-pages" "$program" big.djvu
     [ "$(ls big-pages/output | wc -l)" -eq 1000 ] || fail "the rerun saved $(ls big-pages/output | wc -l) pages"
+    only_pages_and_script big-pages 1000
+    # A page that cannot be removed when an interrupted run cleans up stays,
+    # with the marker; once it can be, the same command takes over.
+    rm -r big-pages
+    split_big_document_in_background
+    chattr +i big-pages/output/0001.djvu || fail "chattr +i: this file system keeps no immutable files"
+    kill -s INT "$pid"
+    wait "$pid" || true
+    chattr -i big-pages/output/0001.djvu
+    grep -qF "what could not be removed is still in big-pages" said.txt ||
+      fail "the interrupted run does not say what stayed: $(cat said.txt)"
+    [ -e big-pages/.djvu-split-document-run ] || fail "the marker went, though a page stayed"
+    expect 0 "removed what an interrupted run left in big-pages" "$program" big.djvu
     only_pages_and_script big-pages 1000
     mkdir others-pages && chown nobody others-pages
     expect 2 "others-pages is a folder that another user made" "$program" big.djvu others-pages

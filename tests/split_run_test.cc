@@ -335,6 +335,39 @@ TEST(RunSplit, TakesOverWhatARunKilledOutrightLeftAndNothingElse) {
   }
 }
 
+// A page that another program holds when a failed split cleans up stays,
+// and the marker with it, so that the same command, once the page is free,
+// takes the folder over and splits.
+TEST(RunSplit, KeepsItsMarkerWithWhatCannotBeRemovedAndTakesItOverOnceFree) {
+  Library library;
+  const std::string marker = join_path(library.pages_folder, ".djvu-split-document-run");
+  library.processes.run_djvused = [&](const FakeProcesses::Started& process) {
+    const FakeProcesses::Ran ran = library.processes.default_djvused(process);
+    library.files.entries[page_in(library.pages_folder, 2)].locked = true;  // an antivirus scans it
+    library.files.entries.erase(page_in(library.pages_folder, 3));
+    return std::optional(ran);
+  };
+
+  EXPECT_EQ(library.split({library.book}).status, kSomeDocumentFailed);
+
+  EXPECT_NE(library.processes.printed_as_error.find("what could not be removed is still in " +
+                                                    library.pages_folder),
+            std::string::npos)
+      << library.processes.printed_as_error;
+  EXPECT_TRUE(library.files.has(page_in(library.pages_folder, 2)));
+  EXPECT_TRUE(library.files.has(marker));
+  EXPECT_EQ(library.files.holds(), 0U);
+
+  library.files.entries[page_in(library.pages_folder, 2)].locked = false;
+  library.processes.run_djvused = nullptr;
+  library.processes.printed.clear();
+  EXPECT_EQ(library.split({library.book}).status, kEveryDocumentSplit) << library.processes.printed_as_error;
+  EXPECT_NE(library.processes.printed.find("removed what an interrupted run left in " + library.pages_folder),
+            std::string::npos);
+  EXPECT_EQ(library.files.entries[join_path(library.pages_folder, "script.txt")].contents, expected_script(3));
+  EXPECT_FALSE(library.files.has(marker));
+}
+
 // A DIR given as a link is the folder it leads to, for the split and for a
 // later run that takes over what a killed one left there.
 TEST(RunSplit, WorksInTheFolderADirGivenAsALinkLeadsTo) {
