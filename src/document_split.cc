@@ -207,7 +207,8 @@ void DocumentSplit::start_count() {
 
 void DocumentSplit::start_split() {
   saving_ = true;
-  process_ = host_.processes.start(host_.djvused, {source_}, work().path(), work().held(), split_script_text(pages_));
+  process_ = host_.processes.start(host_.djvused, {source_}, work().path(), work().held(),
+                                   split_script_text(pages_));
   if (!process_) fail("cannot start djvused: " + host_.processes.last_error());
 }
 

@@ -7,8 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -217,11 +217,11 @@ bool held_by_another(int error) { return error == EAGAIN || error == EWOULDBLOCK
 
 }  // namespace
 
-FileSystem::Made RealFileSystem::make_held_file(Folder folder, const std::string& name, std::string_view contents,
-                                                Held& held) {
+FileSystem::Made RealFileSystem::make_held_file(Folder folder, const std::string& name,
+                                                std::string_view contents, Held& held) {
   const int fd = retry_if_interrupted([&] {
-    return ::openat(static_cast<int>(folder), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                    0666);
+    return ::openat(static_cast<int>(folder), name.c_str(),
+                    O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   });
   if (fd < 0) {
     note_failure();
@@ -233,8 +233,10 @@ FileSystem::Made RealFileSystem::make_held_file(Folder folder, const std::string
     // file is its now, and stays. Otherwise it goes, as no lock can be had.
     const bool taken = held_by_another(static_cast<int>(error_));
     const unsigned long why = error_;
-    if (!taken) remove_held_file(fd, folder, name);
-    else ::close(fd);
+    if (!taken)
+      remove_held_file(fd, folder, name);
+    else
+      ::close(fd);
     error_ = why;
     return taken ? Made::kAlreadyThere : Made::kFailed;
   }
@@ -259,7 +261,8 @@ FileSystem::Made RealFileSystem::make_held_file(Folder folder, const std::string
 FileSystem::Hold RealFileSystem::hold_file(Folder folder, const std::string& name, Held& held) {
   // Never through a link, and never blocked by a pipe planted at the name.
   const int fd = retry_if_interrupted([&] {
-    return ::openat(static_cast<int>(folder), name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    return ::openat(static_cast<int>(folder), name.c_str(),
+                    O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   });
   if (fd < 0) {
     note_failure();
@@ -352,7 +355,8 @@ std::optional<FileSystem::Folder> RealFileSystem::open_folder(const std::string&
 }
 
 std::optional<FileSystem::Folder> RealFileSystem::open_folder_in(Folder folder, const std::string& name) {
-  const int fd = retry_if_interrupted([&] { return ::openat(static_cast<int>(folder), name.c_str(), kFolderFlags); });
+  const int fd =
+      retry_if_interrupted([&] { return ::openat(static_cast<int>(folder), name.c_str(), kFolderFlags); });
   if (fd < 0) {
     note_failure();
     return std::nullopt;
@@ -416,7 +420,8 @@ bool RealFileSystem::move_file_between(Folder from, const std::string& name, Fol
   if (::renameat(source, name.c_str(), target, name.c_str()) == 0) return true;
   if (errno != EXDEV) return note_failure();
   // Onto another file system: copied, then removed.
-  Descriptor in(retry_if_interrupted([&] { return ::openat(source, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC); }));
+  Descriptor in(retry_if_interrupted(
+      [&] { return ::openat(source, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC); }));
   Descriptor out(in.fd < 0 ? -1 : retry_if_interrupted([&] {
     return ::openat(target, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   }));

@@ -42,7 +42,8 @@ FileSystem::Kind RealFileSystem::kind_of(const std::string& path) {
   const DWORD attributes = GetFileAttributesW(to_wide(path).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     note_failure();
-    return error_ == ERROR_FILE_NOT_FOUND || error_ == ERROR_PATH_NOT_FOUND ? Kind::kMissing : Kind::kUnreachable;
+    return error_ == ERROR_FILE_NOT_FOUND || error_ == ERROR_PATH_NOT_FOUND ? Kind::kMissing
+                                                                            : Kind::kUnreachable;
   }
   return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? Kind::kFolder : Kind::kFile;
 }
@@ -51,7 +52,8 @@ FileSystem::Kind RealFileSystem::entry_kind(const std::string& path) {
   const DWORD attributes = GetFileAttributesW(to_wide(path).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     note_failure();
-    return error_ == ERROR_FILE_NOT_FOUND || error_ == ERROR_PATH_NOT_FOUND ? Kind::kMissing : Kind::kUnreachable;
+    return error_ == ERROR_FILE_NOT_FOUND || error_ == ERROR_PATH_NOT_FOUND ? Kind::kMissing
+                                                                            : Kind::kUnreachable;
   }
   if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return Kind::kLink;
   return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? Kind::kFolder : Kind::kFile;
@@ -157,9 +159,9 @@ namespace {
 // The identity of a file and its number of names, opened without following a
 // link and without sharing anything away.
 bool file_information(const std::wstring& path, BY_HANDLE_FILE_INFORMATION& info) {
-  const HANDLE file = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                  FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  const HANDLE file =
+      CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   const bool got = GetFileInformationByHandle(file, &info) != 0;
   CloseHandle(file);
@@ -192,8 +194,10 @@ bool RealFileSystem::remove_alias(const std::string& alias, const std::string& d
   if (!SetFileAttributesW(wide_alias.c_str(), attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY)))
     return note_failure();
   const bool removed = DeleteFileW(wide_alias.c_str()) != 0 || note_failure();
-  if (linked) SetFileAttributesW(wide_document.c_str(), attributes);
-  else if (!removed) SetFileAttributesW(wide_alias.c_str(), attributes);
+  if (linked)
+    SetFileAttributesW(wide_document.c_str(), attributes);
+  else if (!removed)
+    SetFileAttributesW(wide_alias.c_str(), attributes);
   return removed;
 }
 
@@ -251,14 +255,15 @@ std::string path_in(const std::string& folder, const std::string& name) {
 
 // Held open without write or delete sharing, so that no other process can
 // change, rename or remove it, and locked as well, which a share honours.
-FileSystem::Made RealFileSystem::make_held_file(Folder folder, const std::string& name, std::string_view contents,
-                                                Held& held) {
+FileSystem::Made RealFileSystem::make_held_file(Folder folder, const std::string& name,
+                                                std::string_view contents, Held& held) {
   const std::string path = path_in(folder_paths_[folder], name);
-  const HANDLE file = CreateFileW(to_wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE file = CreateFileW(to_wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                                  nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     note_failure();
-    return error_ == ERROR_FILE_EXISTS || error_ == ERROR_ALREADY_EXISTS ? Made::kAlreadyThere : Made::kFailed;
+    return error_ == ERROR_FILE_EXISTS || error_ == ERROR_ALREADY_EXISTS ? Made::kAlreadyThere
+                                                                         : Made::kFailed;
   }
   held = reinterpret_cast<Held>(file);
   if (!lock_far_byte(file) || !rewrite_held_file(held, contents)) {

@@ -75,7 +75,8 @@ class FileSystem {
   virtual Kind kind_in(Folder folder, const std::string& name) = 0;
   virtual std::optional<std::vector<std::string>> list_held(Folder folder) = 0;
   // A file of a held folder, never through a link, as read_file.
-  virtual std::optional<std::string> read_file_in(Folder folder, const std::string& name, std::size_t max_bytes) = 0;
+  virtual std::optional<std::string> read_file_in(Folder folder, const std::string& name,
+                                                  std::size_t max_bytes) = 0;
   // Moves a file from one held folder to another, on another volume by
   // copying it there; fails when it is gone, so that of two callers only one
   // moves it.
@@ -99,7 +100,8 @@ class FileSystem {
   // Each names the file by a held folder and its name there.
   // Makes the file where no entry of that name exists yet and holds it, with
   // these bytes; kAlreadyThere where another has the name.
-  virtual Made make_held_file(Folder folder, const std::string& name, std::string_view contents, Held& held) = 0;
+  virtual Made make_held_file(Folder folder, const std::string& name, std::string_view contents,
+                              Held& held) = 0;
   // Opens a plain file that exists, never through a link, and holds it.
   virtual Hold hold_file(Folder folder, const std::string& name, Held& held) = 0;
   // Whether the name still names the held file itself, and not a link: it
@@ -143,7 +145,8 @@ class RealFileSystem final : public FileSystem {
   Made make_folder_in(Folder folder, const std::string& name) override;
   Kind kind_in(Folder folder, const std::string& name) override;
   std::optional<std::vector<std::string>> list_held(Folder folder) override;
-  std::optional<std::string> read_file_in(Folder folder, const std::string& name, std::size_t max_bytes) override;
+  std::optional<std::string> read_file_in(Folder folder, const std::string& name,
+                                          std::size_t max_bytes) override;
   bool move_file_between(Folder from, const std::string& name, Folder to) override;
   bool remove_file_in(Folder folder, const std::string& name) override;
   bool remove_folder_in(Folder folder, const std::string& name) override;

@@ -51,7 +51,8 @@ RunFolder::Claim RunFolder::claim(const std::string& path) {
 RunFolder::Claim RunFolder::claim_folder() {
   FileSystem::Made made = FileSystem::Made::kAlreadyThere;
   const FileSystem::Kind kind = files_.kind_of(path_);
-  if (kind == FileSystem::Kind::kUnreachable) return refuse("cannot reach " + path_ + ": " + files_.last_error());
+  if (kind == FileSystem::Kind::kUnreachable)
+    return refuse("cannot reach " + path_ + ": " + files_.last_error());
   if (kind == FileSystem::Kind::kMissing) {
     // The missing folders from the top down, so that a failure can remove
     // again those that this run made.
@@ -75,8 +76,10 @@ RunFolder::Claim RunFolder::claim_folder() {
   // claimed only while empty.
   if (made != FileSystem::Made::kMade) {
     const FileSystem::Kind now = files_.kind_of(path_);
-    if (now == FileSystem::Kind::kUnreachable) return refuse("cannot reach " + path_ + ": " + files_.last_error());
-    if (now != FileSystem::Kind::kFolder) return refuse(path_ + " already exists and is not an empty directory");
+    if (now == FileSystem::Kind::kUnreachable)
+      return refuse("cannot reach " + path_ + ": " + files_.last_error());
+    if (now != FileSystem::Kind::kFolder)
+      return refuse(path_ + " already exists and is not an empty directory");
     // Another user could rename what a run makes in it, or swap it for a link.
     if (!files_.is_users_own(path_))
       return refuse(path_ + " is a folder that another user made; give a folder of your own");
@@ -169,7 +172,8 @@ RunFolder::Claim RunFolder::claim_work_folder(const std::string& place, std::str
         break;
       }
       case FileSystem::Made::kAlreadyThere: {
-        if (files_.entry_kind(path_) != FileSystem::Kind::kFolder || open_folder() != Claim::kClaimed) continue;
+        if (files_.entry_kind(path_) != FileSystem::Kind::kFolder || open_folder() != Claim::kClaimed)
+          continue;
         const std::optional<std::vector<std::string>> names = files_.list_held(*held_);
         if (!names || !has(*names, kRunMarker)) {
           close_folder();
@@ -200,7 +204,8 @@ RunFolder::Claim RunFolder::take_over(const std::vector<std::string>& names) {
   const FileSystem::Hold hold = files_.hold_file(*held_, marker_name, held);
   if (hold == FileSystem::Hold::kHeld) marker_ = held;
   const std::string system_words = files_.last_error();
-  switch (marker_owner(hold, hold == FileSystem::Hold::kHeld && files_.is_held_at(held, *held_, marker_name))) {
+  switch (
+      marker_owner(hold, hold == FileSystem::Hold::kHeld && files_.is_held_at(held, *held_, marker_name))) {
     case MarkerOwner::kEndedRun:
       break;
     case MarkerOwner::kLiveRun:
@@ -211,8 +216,8 @@ RunFolder::Claim RunFolder::take_over(const std::vector<std::string>& names) {
     case MarkerOwner::kNotAMarker:
       return refuse(path_ + " holds a run's marker, but not as a plain file; check " + marker);
     case MarkerOwner::kUnusable:
-      return refuse("cannot take over what a stopped run left in " + path_ + ": cannot lock " + marker + ": " +
-                    system_words);
+      return refuse("cannot take over what a stopped run left in " + path_ + ": cannot lock " + marker +
+                    ": " + system_words);
   }
   if (std::string why = why_not_a_leftover(names); !why.empty()) return refuse(std::move(why));
   // The leftover is this run's from here on: what of it stays, stays with
@@ -289,7 +294,8 @@ bool RunFolder::link_document() {
 }
 
 bool RunFolder::move_page_from(RunFolder& work, std::int32_t page) {
-  if (work.output_ && output_ && files_.move_file_between(*work.output_, page_name(page), *output_)) return true;
+  if (work.output_ && output_ && files_.move_file_between(*work.output_, page_name(page), *output_))
+    return true;
   why_ =
       "cannot move " + work.page_path(page) + " into " + path_of(kOutputFolder) + ": " + files_.last_error();
   return false;
@@ -308,9 +314,10 @@ bool RunFolder::holds_only_pages(std::string_view folder) {
   const std::optional<FileSystem::Folder> output = files_.open_folder_in(*held_, std::string(folder));
   if (!output) return false;
   const std::optional<std::vector<std::string>> pages = files_.list_held(*output);
-  const bool only_pages = pages && std::all_of(pages->begin(), pages->end(), [&](const std::string& page) {
-    return is_page_file_name(page) && files_.kind_in(*output, page) == FileSystem::Kind::kFile;
-  });
+  const bool only_pages =
+      pages && std::all_of(pages->begin(), pages->end(), [&](const std::string& page) {
+        return is_page_file_name(page) && files_.kind_in(*output, page) == FileSystem::Kind::kFile;
+      });
   files_.close_folder(*output);
   return only_pages;
 }
@@ -362,7 +369,8 @@ bool RunFolder::let_marker_go(bool nothing_else_stays) {
   const bool ours = marker_is_ours_;
   marker_.reset();
   marker_is_ours_ = false;
-  if (ours && nothing_else_stays && held_) return files_.remove_held_file(held, *held_, std::string(kRunMarker));
+  if (ours && nothing_else_stays && held_)
+    return files_.remove_held_file(held, *held_, std::string(kRunMarker));
   files_.release(held);
   return !ours;
 }
@@ -388,7 +396,8 @@ bool RunFolder::remove_run_files() {
 bool RunFolder::remove_all() {
   const bool folder_is_the_runs = remove_folder_ || made_folder();
   bool removed = remove_pages();
-  for (auto name = made_files_.rbegin(); name != made_files_.rend(); ++name) removed = remove(*name) && removed;
+  for (auto name = made_files_.rbegin(); name != made_files_.rend(); ++name)
+    removed = remove(*name) && removed;
   made_files_.clear();
   removed = let_marker_go(removed) && removed;
   close_folder();

@@ -105,9 +105,9 @@ class RunFolder {
   FileSystem& files_;
   const RunIdentity& run_;
   std::string path_;
-  std::optional<FileSystem::Folder> held_;  // the folder, held from the claim on
+  std::optional<FileSystem::Folder> held_;    // the folder, held from the claim on
   std::optional<FileSystem::Folder> output_;  // output, held once made
-  std::optional<FileSystem::Held> marker_;  // held from the claim on
+  std::optional<FileSystem::Held> marker_;    // held from the claim on
   // Whether the held marker is this run's to remove: made by it, or taken
   // over with the leftover; not a marker it looked at and refused.
   bool marker_is_ours_ = false;

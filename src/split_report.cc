@@ -77,8 +77,9 @@ void SplitReport::summarize(std::size_t documents, std::size_t split, std::size_
   }
   if (interrupted) {
     say_error(std::string(kProgramName) +
-              (something_stayed ? ": interrupted; what could not be removed is named above"
-                                : ": interrupted; what the run had made for unfinished documents is removed"));
+              (something_stayed
+                   ? ": interrupted; what could not be removed is named above"
+                   : ": interrupted; what the run had made for unfinished documents is removed"));
   }
 }
 

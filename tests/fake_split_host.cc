@@ -265,8 +265,8 @@ void FakeFileSystem::release_every_hold() { holds_.clear(); }
 
 // As the system does it, in two steps that another caller may come
 // between: the file is made, then locked.
-FileSystem::Made FakeFileSystem::make_held_file(Folder folder, const std::string& name, std::string_view contents,
-                                                Held& held) {
+FileSystem::Made FakeFileSystem::make_held_file(Folder folder, const std::string& name,
+                                                std::string_view contents, Held& held) {
   const std::string path = path_in(folder, name);
   if (refused("make_held_file", path)) return Made::kFailed;
   const std::string& resolved = path;
@@ -355,7 +355,8 @@ bool FakeFileSystem::remove_held_file(Held held, Folder folder, const std::strin
   }
   const auto entry = entries.find(path);
   bool removed = entry == entries.end();  // gone already
-  if (!removed && entry->second.link_to.empty() && entry->second.id == holds_[held] && !entry->second.locked) {
+  if (!removed && entry->second.link_to.empty() && entry->second.id == holds_[held] &&
+      !entry->second.locked) {
     if (free_space) *free_space += entry->second.contents.size();
     entries.erase(entry);
     removed = true;
@@ -458,8 +459,10 @@ bool FakeFileSystem::move_file_between(Folder from, const std::string& name, Fol
   const std::string target = path_in(to, name);
   if (refused("move_file_between", source)) return false;
   const auto entry = entries.find(source);
-  if (entry == entries.end() || entry->second.folder || target.empty()) return failed("No such file or directory");
-  if (has(target) && (entries[target].folder || !entries[target].link_to.empty())) return failed("File exists");
+  if (entry == entries.end() || entry->second.folder || target.empty())
+    return failed("No such file or directory");
+  if (has(target) && (entries[target].folder || !entries[target].link_to.empty()))
+    return failed("File exists");
   const Entry moved = entry->second;
   entries.erase(entry);
   entries[target] = moved;

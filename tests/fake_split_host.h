@@ -88,7 +88,8 @@ class FakeFileSystem final : public FileSystem {
   Made make_folder_in(Folder folder, const std::string& name) override;
   Kind kind_in(Folder folder, const std::string& name) override;
   std::optional<std::vector<std::string>> list_held(Folder folder) override;
-  std::optional<std::string> read_file_in(Folder folder, const std::string& name, std::size_t max_bytes) override;
+  std::optional<std::string> read_file_in(Folder folder, const std::string& name,
+                                          std::size_t max_bytes) override;
   bool move_file_between(Folder from, const std::string& name, Folder to) override;
   bool remove_file_in(Folder folder, const std::string& name) override;
   bool remove_folder_in(Folder folder, const std::string& name) override;
@@ -124,7 +125,7 @@ class FakeFileSystem final : public FileSystem {
   bool lock(int id, Held& held);
   std::string error_;
   Held next_hold_ = 1;
-  std::map<Held, int> holds_;  // by each hold, the file it holds
+  std::map<Held, int> holds_;           // by each hold, the file it holds
   std::map<Folder, int> open_folders_;  // by each held folder, the folder
   // Where the folder with this id is now; "" when it is gone.
   std::string path_of_id(int id) const;

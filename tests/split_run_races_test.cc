@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <condition_variable>
-#include <map>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -20,7 +20,11 @@ namespace {
 // and the tool's script.
 void expect_finished_split(Library& library) {
   const std::string& dir = library.pages_folder;
-  Strings expected = {dir, join_path(dir, "output"), page_in(dir, 1), page_in(dir, 2), page_in(dir, 3),
+  Strings expected = {dir,
+                      join_path(dir, "output"),
+                      page_in(dir, 1),
+                      page_in(dir, 2),
+                      page_in(dir, 3),
                       join_path(dir, "script.txt")};
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(library.files.below(dir), expected);
@@ -36,8 +40,9 @@ enum class Start { kNewFolder, kOverALeftover, kInAWorkFolder };
 constexpr Start kStarts[] = {Start::kNewFolder, Start::kOverALeftover, Start::kInAWorkFolder};
 
 const char* name_of(Start start) {
-  return start == Start::kNewFolder ? "a new folder" : start == Start::kOverALeftover ? "over a leftover"
-                                                                                     : "in a work folder";
+  return start == Start::kNewFolder       ? "a new folder"
+         : start == Start::kOverALeftover ? "over a leftover"
+                                          : "in a work folder";
 }
 
 void arrange(Library& library, Start start) {
@@ -252,8 +257,8 @@ TEST(RunSplit, CleansUpThroughItsHeldFoldersWhateverIsSwappedForALink) {
     for (const Start start : {Start::kNewFolder, Start::kOverALeftover}) {
       int swaps = 0;
       for (int swap_at = 1;; ++swap_at) {
-        SCOPED_TRACE(std::string(swap_dir ? "DIR" : "output") + " swapped at call " + std::to_string(swap_at) +
-                     " of the clean-up, " + name_of(start));
+        SCOPED_TRACE(std::string(swap_dir ? "DIR" : "output") + " swapped at call " +
+                     std::to_string(swap_at) + " of the clean-up, " + name_of(start));
         Library library;
         arrange(library, start);
         const std::string dir = library.pages_folder;
@@ -286,7 +291,8 @@ TEST(RunSplit, CleansUpThroughItsHeldFoldersWhateverIsSwappedForALink) {
           const std::string moved = swap_dir ? dir : join_path(dir, "output");
           const std::string target = swap_dir ? users : join_path(users, "output");
           if (library.files.has(moved) && !library.files.entries[moved].folder) return false;
-          if (library.files.has(moved)) library.files.move_folder(moved, join_path("/attacker", file_name_of(moved)));
+          if (library.files.has(moved))
+            library.files.move_folder(moved, join_path("/attacker", file_name_of(moved)));
           library.files.add_link(moved, target);
           return false;
         };

@@ -128,12 +128,14 @@ TEST(RunSplit, LeavesNothingBehindWhenADocumentCannotBeSplit) {
        [](Library& l) {
          l.files.refuse = [&l](const std::string& call) { return call == "read_file " + l.book; };
        },
-       kCallRefused, "djvu-split-document: cannot read " + join_path("/books", "b.djvu") + ": Input/output error"},
+       kCallRefused,
+       "djvu-split-document: cannot read " + join_path("/books", "b.djvu") + ": Input/output error"},
       {"a document beyond reach",
        [](Library& l) {
          l.files.refuse = [&l](const std::string& call) { return call == "kind_of " + l.book; };
        },
-       kCallRefused, "djvu-split-document: cannot reach " + join_path("/books", "b.djvu") + ": Input/output error"},
+       kCallRefused,
+       "djvu-split-document: cannot reach " + join_path("/books", "b.djvu") + ": Input/output error"},
       {"a DIR beyond reach",
        [](Library& l) {
          l.files.refuse = [&l](const std::string& call) { return call == "kind_of " + l.pages_folder; };
@@ -263,7 +265,9 @@ TEST(RunSplit, TakesOverWhatARunKilledOutrightLeftAndNothingElse) {
        [&](Library& l) {
          l.files.refuse = [](const std::string& call) { return call.rfind("hold_file", 0) == 0; };
        },
-       false, "cannot take over what a stopped run left in " + dir + ": cannot lock " + marker + ": Input/output error"},
+       false,
+       "cannot take over what a stopped run left in " + dir + ": cannot lock " + marker +
+           ": Input/output error"},
       {"a finished split whose marker stayed",
        [&](Library& l) { l.files.add_file(join_path(dir, "script.txt"), "select 1\r\n"); }, false,
        dir + " holds a finished split whose marker stayed"},
@@ -364,7 +368,8 @@ TEST(RunSplit, KeepsItsMarkerWithWhatCannotBeRemovedAndTakesItOverOnceFree) {
   EXPECT_EQ(library.split({library.book}).status, kEveryDocumentSplit) << library.processes.printed_as_error;
   EXPECT_NE(library.processes.printed.find("removed what an interrupted run left in " + library.pages_folder),
             std::string::npos);
-  EXPECT_EQ(library.files.entries[join_path(library.pages_folder, "script.txt")].contents, expected_script(3));
+  EXPECT_EQ(library.files.entries[join_path(library.pages_folder, "script.txt")].contents,
+            expected_script(3));
   EXPECT_FALSE(library.files.has(marker));
 }
 
@@ -382,7 +387,8 @@ TEST(RunSplit, WorksInTheFolderADirGivenAsALinkLeadsTo) {
   EXPECT_EQ(library.split({library.book}, given).status, kEveryDocumentSplit)
       << library.processes.printed_as_error;
 
-  EXPECT_NE(library.processes.printed.find("removed what an interrupted run left in " + given), std::string::npos)
+  EXPECT_NE(library.processes.printed.find("removed what an interrupted run left in " + given),
+            std::string::npos)
       << library.processes.printed;
   EXPECT_EQ(library.files.entries[given].link_to, real);
   EXPECT_EQ(library.files.entries[join_path(real, "script.txt")].contents, expected_script(3));
@@ -435,8 +441,7 @@ TEST(RunSplit, LetsDjvusedWorkInAPlainFolderWhereItCannotWorkInDir) {
   const std::string foreign = join_path("/", "djvu-split-2");
   const auto arrange = [&](Library& library) {
     library.processes.djvused_cannot_work_in = "b-pages";
-    library.files.add_file(join_path(killed, ".djvu-split-document-run"),
-                           marker_of("this-machine", "76"));
+    library.files.add_file(join_path(killed, ".djvu-split-document-run"), marker_of("this-machine", "76"));
     library.files.add_file(page_in(killed, 1), "AT&T");
     library.files.add_file(join_path(foreign, "notes.txt"), "not the program's");
   };
@@ -585,8 +590,7 @@ TEST(RunSplit, NoRefusedCallMakesAFailureLookLikeSuccessOrLosesAFile) {
       library.files.add_file(elsewhere, "the user's page");
       if (scenario == Scenario::kInAWorkFolder) library.processes.djvused_cannot_work_in = "b-pages";
       if (scenario == Scenario::kTakingOverALeftover) {
-        library.files.add_file(join_path(dir, ".djvu-split-document-run"),
-                               marker_of("this-machine", "77"));
+        library.files.add_file(join_path(dir, ".djvu-split-document-run"), marker_of("this-machine", "77"));
         library.files.add_link(join_path(dir, "document.djvu"), library.book);
         library.files.add_file(page_in(dir, 1), "AT&T");
       }
