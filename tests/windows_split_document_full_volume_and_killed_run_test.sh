@@ -4,7 +4,8 @@
 #     status 1 naming the first bad page, leaves nothing on E:, and once E:
 #     has room the same command splits;
 #   a run ended outright by TerminateProcess (taskkill /f), as Task Manager
-#     ends it, part way through a 1000-page split: djvused.exe ends with it,
+#     ends it, part way through a 1000-page split: while it worked, a second
+#     run refused, as its marker was held; djvused.exe ends with it,
 #     and the next run of the same command removes what it left and splits;
 #     but not while the leftover's output is a link to the user's pages.
 # The mount needs root.
@@ -63,8 +64,17 @@ for ((tick = 0; tick < 600; tick++)); do
   sleep 0.05
 done
 [ "$(ls big-pages/output 2> /dev/null | wc -l)" -ge 20 ] || fail "the split to be killed never began: $(cat killed-said.txt)"
+# Held still (SIGSTOP), with its djvused.exe, so that it cannot finish:
+# while it works, it holds its marker locked, and a second run refuses.
+stopped=$(pgrep -x 'djvu-split-docu|djvused.exe' | tr '\n' ' ')
+[ -n "$stopped" ] || fail "no process of the split to hold still"
+kill -s STOP $stopped
+split big.djvu
+[ "$status" -eq 2 ] && grep -qF "another run is splitting into big-pages (process " said.txt ||
+  fail "a second run beside a live one ended with $status: $(cat said.txt)"
 # As Task Manager ends a program: TerminateProcess, which leaves it no say.
 "${wine[@]}" taskkill /f /im djvu-split-document.exe > /dev/null || fail "taskkill could not end the program"
+kill -s CONT $stopped 2> /dev/null || true
 wait || true
 # Ending the program closes its job, which ends djvused.exe; Wine takes a
 # moment for that.
