@@ -35,11 +35,12 @@ struct Descriptor {
 };
 
 // A copy, for a folder on a file system without links (FAT on a USB stick).
-bool copy_file(const std::string& from, const std::string& to) {
+bool copy_file(const std::string& from, int folder, const std::string& to) {
   Descriptor in(retry_if_interrupted([&] { return ::open(from.c_str(), O_RDONLY | O_CLOEXEC); }));
   if (in.fd < 0) return false;
-  Descriptor out(retry_if_interrupted(
-      [&] { return ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); }));
+  Descriptor out(retry_if_interrupted([&] {
+    return ::openat(folder, to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  }));
   if (out.fd < 0) return false;
   char buffer[1 << 16];
   for (;;) {
@@ -152,11 +153,12 @@ std::optional<std::string> RealFileSystem::read_file(const std::string& path, st
 
 namespace {
 
-// Writes the bytes into a file opened with these flags; a write that takes
-// nothing (a full disk that reports no error) counts as ENOSPC.
-bool write_whole(const std::string& path, int flags, std::string_view contents, bool& opened) {
-  Descriptor file(
-      retry_if_interrupted([&] { return ::open(path.c_str(), flags | O_WRONLY | O_CLOEXEC, 0666); }));
+// Writes the bytes into a new file of a folder; a write that takes nothing
+// (a full disk that reports no error) counts as ENOSPC.
+bool write_whole(int folder, const std::string& name, std::string_view contents, bool& opened) {
+  Descriptor file(retry_if_interrupted([&] {
+    return ::openat(folder, name.c_str(), O_CREAT | O_EXCL | O_NOFOLLOW | O_WRONLY | O_CLOEXEC, 0666);
+  }));
   opened = file.fd >= 0;
   if (!opened) return false;
   errno = ENOSPC;
@@ -165,17 +167,21 @@ bool write_whole(const std::string& path, int flags, std::string_view contents, 
 
 }  // namespace
 
-FileSystem::Made RealFileSystem::write_new_file(const std::string& path, std::string_view contents) {
+FileSystem::Made RealFileSystem::write_new_file(Folder folder, const std::string& name,
+                                                std::string_view contents) {
+  const int fd = static_cast<int>(folder);
   bool opened = false;
-  if (write_whole(path, O_CREAT | O_EXCL, contents, opened)) return Made::kMade;
+  if (write_whole(fd, name, contents, opened)) return Made::kMade;
   note_failure();
-  if (opened) ::unlink(path.c_str());  // made by this call, and cut short
+  if (opened) ::unlinkat(fd, name.c_str(), 0);  // made by this call, and cut short
   return error_ == EEXIST ? Made::kAlreadyThere : Made::kFailed;
 }
 
-bool RealFileSystem::link_document(const std::string& document, const std::string& alias) {
-  return ::symlink(document.c_str(), alias.c_str()) == 0 || ::link(document.c_str(), alias.c_str()) == 0 ||
-         copy_file(document, alias) || note_failure();
+bool RealFileSystem::link_document(const std::string& document, Folder folder, const std::string& alias) {
+  const int fd = static_cast<int>(folder);
+  return ::symlinkat(document.c_str(), fd, alias.c_str()) == 0 ||
+         ::linkat(AT_FDCWD, document.c_str(), fd, alias.c_str(), 0) == 0 || copy_file(document, fd, alias) ||
+         note_failure();
 }
 
 bool RealFileSystem::remove_alias(const std::string& alias, const std::string&) {

@@ -28,6 +28,11 @@ struct Handle {
   }
 };
 
+// The path of an entry of a held folder.
+std::string path_in(const std::string& folder, const std::string& name) {
+  return folder + (folder.empty() || folder.back() == '\\' || folder.back() == '/' ? "" : "\\") + name;
+}
+
 }  // namespace
 
 bool RealFileSystem::note_failure() {
@@ -137,7 +142,9 @@ bool write_whole(const std::wstring& path, DWORD disposition, std::string_view c
 
 }  // namespace
 
-FileSystem::Made RealFileSystem::write_new_file(const std::string& path, std::string_view contents) {
+FileSystem::Made RealFileSystem::write_new_file(Folder folder, const std::string& name,
+                                                std::string_view contents) {
+  const std::string path = path_in(folder_paths_[folder], name);
   bool opened = false;
   if (write_whole(to_wide(path), CREATE_NEW, contents, opened)) return Made::kMade;
   note_failure();
@@ -147,9 +154,9 @@ FileSystem::Made RealFileSystem::write_new_file(const std::string& path, std::st
 
 // A hard link where the volume has them (NTFS), a copy elsewhere (FAT, a
 // network share, another volume).
-bool RealFileSystem::link_document(const std::string& document, const std::string& alias) {
+bool RealFileSystem::link_document(const std::string& document, Folder folder, const std::string& alias) {
   const std::wstring from = to_wide(document);
-  const std::wstring to = to_wide(alias);
+  const std::wstring to = to_wide(path_in(folder_paths_[folder], alias));
   return CreateHardLinkW(to.c_str(), from.c_str(), nullptr) != 0 ||
          CopyFileW(from.c_str(), to.c_str(), TRUE) != 0 || note_failure();
 }
@@ -246,10 +253,6 @@ bool same_file(HANDLE one, HANDLE other) {
 }
 
 HANDLE handle_of(FileSystem::Held held) { return reinterpret_cast<HANDLE>(held); }
-
-std::string path_in(const std::string& folder, const std::string& name) {
-  return folder + (folder.empty() || folder.back() == '\\' || folder.back() == '/' ? "" : "\\") + name;
-}
 
 }  // namespace
 

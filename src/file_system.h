@@ -34,14 +34,6 @@ class FileSystem {
   // The file's first max_bytes bytes, or all of a shorter one; nothing when it
   // cannot be read.
   virtual std::optional<std::string> read_file(const std::string& path, std::size_t max_bytes) = 0;
-  // Creates the file with exactly these bytes, only where no file of that
-  // name exists yet: of two callers, one wins. False unless every byte was
-  // taken and the file closed cleanly; a file it made and could not fill, it
-  // removes.
-  virtual Made write_new_file(const std::string& path, std::string_view contents) = 0;
-  // Makes a second name, alias, under which the document opens, without
-  // touching the document: a link, or a copy where no link can be made.
-  virtual bool link_document(const std::string& document, const std::string& alias) = 0;
   // Removes an alias that link_document made of the document, a read-only
   // document's too, whose attributes end as they were: on Windows a hard
   // link shares them.
@@ -74,6 +66,15 @@ class FileSystem {
   // What an entry of a held folder is itself, a link not followed.
   virtual Kind kind_in(Folder folder, const std::string& name) = 0;
   virtual std::optional<std::vector<std::string>> list_held(Folder folder) = 0;
+  // Creates the file in a held folder with exactly these bytes, only where
+  // no entry of that name exists yet: of two callers, one wins. False unless
+  // every byte was taken and the file closed cleanly; a file it made and
+  // could not fill, it removes.
+  virtual Made write_new_file(Folder folder, const std::string& name, std::string_view contents) = 0;
+  // Makes a second name, alias, in a held folder, under which the document
+  // opens, without touching the document: a link, or a copy where no link
+  // can be made.
+  virtual bool link_document(const std::string& document, Folder folder, const std::string& alias) = 0;
   // A file of a held folder, never through a link, as read_file.
   virtual std::optional<std::string> read_file_in(Folder folder, const std::string& name,
                                                   std::size_t max_bytes) = 0;
@@ -125,8 +126,6 @@ class RealFileSystem final : public FileSystem {
   std::optional<std::vector<std::string>> list_folder(const std::string& path) override;
   bool remove_folder(const std::string& path) override;
   std::optional<std::string> read_file(const std::string& path, std::size_t max_bytes) override;
-  Made write_new_file(const std::string& path, std::string_view contents) override;
-  bool link_document(const std::string& document, const std::string& alias) override;
   bool remove_alias(const std::string& alias, const std::string& document) override;
   std::string absolute_path(const std::string& path) override;
   std::string resolved_path(const std::string& path) override;
@@ -145,6 +144,8 @@ class RealFileSystem final : public FileSystem {
   Made make_folder_in(Folder folder, const std::string& name) override;
   Kind kind_in(Folder folder, const std::string& name) override;
   std::optional<std::vector<std::string>> list_held(Folder folder) override;
+  Made write_new_file(Folder folder, const std::string& name, std::string_view contents) override;
+  bool link_document(const std::string& document, Folder folder, const std::string& alias) override;
   std::optional<std::string> read_file_in(Folder folder, const std::string& name,
                                           std::size_t max_bytes) override;
   bool move_file_between(Folder from, const std::string& name, Folder to) override;

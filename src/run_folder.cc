@@ -288,7 +288,7 @@ std::optional<std::string> RunFolder::read_page(std::int32_t page) {
 
 bool RunFolder::link_document() {
   made_files_.emplace_back(kDocumentAlias);
-  if (files_.link_document(document_, path_of(kDocumentAlias))) return true;
+  if (held_ && files_.link_document(document_, *held_, std::string(kDocumentAlias))) return true;
   why_ = "cannot link or copy " + document_ + " into " + path_ + ": " + files_.last_error();
   return false;
 }
@@ -302,7 +302,9 @@ bool RunFolder::move_page_from(RunFolder& work, std::int32_t page) {
 }
 
 bool RunFolder::write_script(std::string_view script) {
-  const FileSystem::Made made = files_.write_new_file(path_of(kSplitScriptFileName), script);
+  const FileSystem::Made made = held_
+                                    ? files_.write_new_file(*held_, std::string(kSplitScriptFileName), script)
+                                    : FileSystem::Made::kFailed;
   if (made == FileSystem::Made::kMade) return true;
   why_ = "cannot write " + path_of(kSplitScriptFileName) + ": " + files_.last_error();
   // What a write cut short left is this run's.

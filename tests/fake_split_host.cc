@@ -181,9 +181,10 @@ bool FakeFileSystem::write_file(const std::string& path, std::string_view conten
   return !refused("write_file", path) && store(resolve(path, true), contents);
 }
 
-FileSystem::Made FakeFileSystem::write_new_file(const std::string& path, std::string_view contents) {
-  if (refused("write_new_file", path)) return Made::kFailed;
-  const std::string resolved = resolve(path, false);
+FileSystem::Made FakeFileSystem::write_new_file(Folder folder, const std::string& name,
+                                                std::string_view contents) {
+  const std::string resolved = path_in(folder, name);
+  if (refused("write_new_file", resolved)) return Made::kFailed;
   if (has(resolved)) {
     failed("File exists");
     return Made::kAlreadyThere;
@@ -211,10 +212,10 @@ bool FakeFileSystem::store(const std::string& path, std::string_view contents) {
   return taken == contents.size() || failed("No space left on device");
 }
 
-bool FakeFileSystem::link_document(const std::string& document, const std::string& alias) {
-  if (refused("link_document", alias)) return false;
+bool FakeFileSystem::link_document(const std::string& document, Folder folder, const std::string& alias) {
+  const std::string resolved = path_in(folder, alias);
+  if (refused("link_document", resolved)) return false;
   const auto entry = entries.find(resolve(document, true));
-  const std::string resolved = resolve(alias, false);
   if (entry == entries.end() || entry->second.folder || has(resolved) || !parent_is_folder(resolved)) {
     return failed("No such file or directory");
   }

@@ -63,8 +63,6 @@ class FakeFileSystem final : public FileSystem {
   std::optional<std::vector<std::string>> list_folder(const std::string& path) override;
   bool remove_folder(const std::string& path) override;
   std::optional<std::string> read_file(const std::string& path, std::size_t max_bytes) override;
-  Made write_new_file(const std::string& path, std::string_view contents) override;
-  bool link_document(const std::string& document, const std::string& alias) override;
   bool remove_alias(const std::string& alias, const std::string& document) override;
   std::string absolute_path(const std::string& path) override;
   std::string resolved_path(const std::string& path) override { return resolve(path, true); }
@@ -88,6 +86,8 @@ class FakeFileSystem final : public FileSystem {
   Made make_folder_in(Folder folder, const std::string& name) override;
   Kind kind_in(Folder folder, const std::string& name) override;
   std::optional<std::vector<std::string>> list_held(Folder folder) override;
+  Made write_new_file(Folder folder, const std::string& name, std::string_view contents) override;
+  bool link_document(const std::string& document, Folder folder, const std::string& alias) override;
   std::optional<std::string> read_file_in(Folder folder, const std::string& name,
                                           std::size_t max_bytes) override;
   bool move_file_between(Folder from, const std::string& name, Folder to) override;
