@@ -184,9 +184,8 @@ bool RealFileSystem::link_document(const std::string& document, Folder folder, c
          note_failure();
 }
 
-bool RealFileSystem::remove_alias(const std::string& alias, const std::string&) {
-  return ::unlink(alias.c_str()) == 0 || note_failure();
-}
+// An alias goes as any file does, whatever the document's attributes.
+bool RealFileSystem::remove_alias(Folder, const std::string&, const std::string&) { return false; }
 
 std::string RealFileSystem::absolute_path(const std::string& path) {
   if (!path.empty() && path[0] == '/') return path;
@@ -325,9 +324,13 @@ bool RealFileSystem::remove_held_file(Held held, Folder folder, const std::strin
 
 void RealFileSystem::release(Held held) { ::close(static_cast<int>(held)); }
 
-bool RealFileSystem::is_users_own(const std::string& folder) {
+std::optional<bool> RealFileSystem::is_users_own(Folder folder) {
   struct stat status {};
-  return ::lstat(folder.c_str(), &status) == 0 ? status.st_uid == ::geteuid() : note_failure();
+  if (::fstat(static_cast<int>(folder), &status) != 0) {
+    note_failure();
+    return std::nullopt;
+  }
+  return status.st_uid == ::geteuid();
 }
 
 bool RealFileSystem::is_mount_point(const std::string& folder) {

@@ -28,9 +28,11 @@ struct Handle {
   }
 };
 
-// The path of an entry of a held folder.
+// The path of an entry of a held folder; "" for a folder that is not held,
+// which no call opens.
 std::string path_in(const std::string& folder, const std::string& name) {
-  return folder + (folder.empty() || folder.back() == '\\' || folder.back() == '/' ? "" : "\\") + name;
+  if (folder.empty()) return "";
+  return folder + (folder.back() == '\\' || folder.back() == '/' ? "" : "\\") + name;
 }
 
 }  // namespace
@@ -181,8 +183,8 @@ bool file_information(const std::wstring& path, BY_HANDLE_FILE_INFORMATION& info
 // attributes: the alias loses its read-only attribute for its removal, where
 // it is the document itself or a copy with no other name, and the document
 // gets its own attributes back.
-bool RealFileSystem::remove_alias(const std::string& alias, const std::string& document) {
-  const std::wstring wide_alias = to_wide(alias);
+bool RealFileSystem::remove_alias(Folder folder, const std::string& alias, const std::string& document) {
+  const std::wstring wide_alias = to_wide(path_in(folder_paths_[folder], alias));
   if (DeleteFileW(wide_alias.c_str())) return true;
   note_failure();
   const unsigned long why = error_;
@@ -338,9 +340,10 @@ bool RealFileSystem::rewrite_held_file(Held held, std::string_view contents) {
   return true;
 }
 
-// A file held without delete sharing cannot be removed while open, even by
-// its holder on Windows XP: it is let go first, and if another process takes
-// it in that instant, the removal fails and the file stays.
+// A file held without delete sharing cannot be removed while it is open,
+// by its holder either, whose handle has no delete access: it is let go
+// first, and if another process takes it in that instant, the removal fails
+// and the file stays.
 bool RealFileSystem::remove_held_file(Held held, Folder folder, const std::string& name) {
   const std::string path = path_in(folder_paths_[folder], name);
   const bool still_there = is_held_at(held, folder, name);
@@ -351,7 +354,7 @@ bool RealFileSystem::remove_held_file(Held held, Folder folder, const std::strin
 
 void RealFileSystem::release(Held held) { CloseHandle(handle_of(held)); }
 
-bool RealFileSystem::is_users_own(const std::string&) { return true; }
+std::optional<bool> RealFileSystem::is_users_own(Folder) { return true; }
 
 // A volume mounted in a folder makes it a reparse point, which entry_kind
 // already tells as a link.

@@ -34,19 +34,11 @@ class FileSystem {
   // The file's first max_bytes bytes, or all of a shorter one; nothing when it
   // cannot be read.
   virtual std::optional<std::string> read_file(const std::string& path, std::size_t max_bytes) = 0;
-  // Removes an alias that link_document made of the document, a read-only
-  // document's too, whose attributes end as they were: on Windows a hard
-  // link shares them.
-  virtual bool remove_alias(const std::string& alias, const std::string& document) = 0;
   // The path from the root, with the current folder in front of a relative one.
   virtual std::string absolute_path(const std::string& path) = 0;
   // The path with every link on it followed, where the system tells it
   // (POSIX); the path itself elsewhere.
   virtual std::string resolved_path(const std::string& path) = 0;
-  // Whether this user owns the folder, which a link does not: on POSIX, its
-  // owner is the process's effective user. Windows folders carry no owner
-  // that tells this, as an elevated prompt makes them the Administrators'.
-  virtual bool is_users_own(const std::string& folder) = 0;
   // Whether another file system is mounted at the folder, a bind mount too.
   virtual bool is_mount_point(const std::string& folder) = 0;
   // Why the last call that failed did, in the system's own words.
@@ -75,12 +67,23 @@ class FileSystem {
   // opens, without touching the document: a link, or a copy where no link
   // can be made.
   virtual bool link_document(const std::string& document, Folder folder, const std::string& alias) = 0;
+  // Removes an alias that link_document made of the document where a plain
+  // removal failed: on Windows a read-only one, as a hard link shares the
+  // document's attributes, which end as they were. On POSIX there is
+  // nothing more to try.
+  virtual bool remove_alias(Folder folder, const std::string& alias, const std::string& document) = 0;
+  // Whether this user owns the held folder: on POSIX, its owner is the
+  // process's effective user. Windows folders carry no owner that tells
+  // this, as an elevated prompt makes them the Administrators'. Nothing when
+  // the system cannot tell.
+  virtual std::optional<bool> is_users_own(Folder folder) = 0;
   // A file of a held folder, never through a link, as read_file.
   virtual std::optional<std::string> read_file_in(Folder folder, const std::string& name,
                                                   std::size_t max_bytes) = 0;
   // Moves a file from one held folder to another, on another volume by
   // copying it there; fails when it is gone, so that of two callers only one
-  // moves it.
+  // moves it. Where the target exists, POSIX replaces it and Windows fails:
+  // the run moves pages only into an output folder it made.
   virtual bool move_file_between(Folder from, const std::string& name, Folder to) = 0;
   // Removes a file or a link itself, or an empty folder, from a held folder.
   virtual bool remove_file_in(Folder folder, const std::string& name) = 0;
@@ -126,10 +129,8 @@ class RealFileSystem final : public FileSystem {
   std::optional<std::vector<std::string>> list_folder(const std::string& path) override;
   bool remove_folder(const std::string& path) override;
   std::optional<std::string> read_file(const std::string& path, std::size_t max_bytes) override;
-  bool remove_alias(const std::string& alias, const std::string& document) override;
   std::string absolute_path(const std::string& path) override;
   std::string resolved_path(const std::string& path) override;
-  bool is_users_own(const std::string& folder) override;
   bool is_mount_point(const std::string& folder) override;
   std::string last_error() override;
   Made make_held_file(Folder folder, const std::string& name, std::string_view contents, Held& held) override;
@@ -146,6 +147,8 @@ class RealFileSystem final : public FileSystem {
   std::optional<std::vector<std::string>> list_held(Folder folder) override;
   Made write_new_file(Folder folder, const std::string& name, std::string_view contents) override;
   bool link_document(const std::string& document, Folder folder, const std::string& alias) override;
+  bool remove_alias(Folder folder, const std::string& alias, const std::string& document) override;
+  std::optional<bool> is_users_own(Folder folder) override;
   std::optional<std::string> read_file_in(Folder folder, const std::string& name,
                                           std::size_t max_bytes) override;
   bool move_file_between(Folder from, const std::string& name, Folder to) override;

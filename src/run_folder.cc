@@ -33,6 +33,11 @@ RunFolder::Claim RunFolder::refuse(std::string why) {
   return Claim::kRefused;
 }
 
+RunFolder::Claim RunFolder::fail_with(std::string why) {
+  why_ = std::move(why);
+  return Claim::kFailed;
+}
+
 RunFolder::Claim RunFolder::fail(std::string why) {
   why_ = std::move(why) + ": " + files_.last_error();
   return Claim::kFailed;
@@ -80,13 +85,14 @@ RunFolder::Claim RunFolder::claim_folder() {
       return refuse("cannot reach " + path_ + ": " + files_.last_error());
     if (now != FileSystem::Kind::kFolder)
       return refuse(path_ + " already exists and is not an empty directory");
-    // Another user could rename what a run makes in it, or swap it for a link.
-    if (!files_.is_users_own(path_))
-      return refuse(path_ + " is a folder that another user made; give a folder of your own");
     if (const Claim opened = open_folder(); opened != Claim::kClaimed) return opened;
+    // Another user could rename what a run makes in it, or swap it for a link.
+    const std::optional<bool> own = files_.is_users_own(*held_);
+    if (!own) return fail("cannot tell who owns " + path_);
+    if (!*own) return refuse(path_ + " is a folder that another user made; give a folder of your own");
     const std::optional<std::vector<std::string>> names = files_.list_held(*held_);
     if (!names) return fail("cannot read the folder " + path_);
-    if (has(*names, kRunMarker)) return take_over(*names);
+    if (has(*names, kRunMarker)) return take_over();
     if (!names->empty()) return refuse(path_ + " already exists and is not an empty directory");
   } else if (const Claim opened = open_folder(); opened != Claim::kClaimed) {
     return opened;
@@ -179,7 +185,7 @@ RunFolder::Claim RunFolder::claim_work_folder(const std::string& place, std::str
           close_folder();
           continue;
         }
-        if (take_over(*names) == Claim::kClaimed) {
+        if (take_over() == Claim::kClaimed) {
           remove_folder_ = true;  // a work folder goes with the run
           return Claim::kClaimed;
         }
@@ -197,7 +203,7 @@ RunFolder::Claim RunFolder::claim_work_folder(const std::string& place, std::str
 // holds nothing but what a run makes, with no link and no finished script
 // among it. Under the marker's lock, no other run can take it over too: the
 // leftover is cleared and the marker rewritten in place, never moved.
-RunFolder::Claim RunFolder::take_over(const std::vector<std::string>& names) {
+RunFolder::Claim RunFolder::take_over() {
   const std::string marker = path_of(kRunMarker);
   FileSystem::Held held = 0;
   const std::string marker_name(kRunMarker);
@@ -210,7 +216,7 @@ RunFolder::Claim RunFolder::take_over(const std::vector<std::string>& names) {
       break;
     case MarkerOwner::kLiveRun:
       return refuse("another run is splitting into " + path_ +
-                    marker_owner_words(files_.read_file(marker, 4096).value_or("")));
+                    marker_owner_words(files_.read_file_in(*held_, marker_name, 4096).value_or("")));
     case MarkerOwner::kGone:
       return refuse("another run has just taken over or ended in " + path_ + "; try again");
     case MarkerOwner::kNotAMarker:
@@ -219,6 +225,11 @@ RunFolder::Claim RunFolder::take_over(const std::vector<std::string>& names) {
       return refuse("cannot take over what a stopped run left in " + path_ + ": cannot lock " + marker +
                     ": " + system_words);
   }
+  // What the folder holds is looked at under the lock: a run that has just
+  // finished, or been taken over and ended, has changed it since the claim.
+  const std::optional<std::vector<std::string>> listed = files_.list_held(*held_);
+  if (!listed) return fail("cannot read the folder " + path_);
+  const std::vector<std::string>& names = *listed;
   if (std::string why = why_not_a_leftover(names); !why.empty()) return refuse(std::move(why));
   // The leftover is this run's from here on: what of it stays, stays with
   // the marker.
@@ -228,7 +239,7 @@ RunFolder::Claim RunFolder::take_over(const std::vector<std::string>& names) {
   made_output_ = has(names, kOutputFolder);
   if (!remove_pages()) return fail("cannot remove what an interrupted run left in " + path_of(kOutputFolder));
   for (const std::string& name : made_files_) {
-    if (!remove(name)) return fail("cannot remove " + path_of(name));
+    if (!remove(name)) return fail_with("cannot remove " + path_of(name) + ": " + removal_error_);
   }
   made_files_.clear();
   if (!files_.rewrite_held_file(*marker_, marker_text(run_))) return fail("cannot write in " + path_);
@@ -325,16 +336,20 @@ bool RunFolder::holds_only_pages(std::string_view folder) {
 }
 
 bool RunFolder::remove(std::string_view name) {
+  removal_error_ = "the folder is not open";
   if (!held_) return false;
   const std::string entry(name);
   const FileSystem::Kind kind = files_.kind_in(*held_, entry);
   if (kind == FileSystem::Kind::kMissing) return true;
   // A link is removed only as the document's alias, which this run made.
-  if (kind != FileSystem::Kind::kFile && !(kind == FileSystem::Kind::kLink && name == kDocumentAlias))
+  if (kind != FileSystem::Kind::kFile && !(kind == FileSystem::Kind::kLink && name == kDocumentAlias)) {
+    removal_error_ = "not a plain file";
     return false;
+  }
   if (files_.remove_file_in(*held_, entry)) return true;
+  removal_error_ = files_.last_error();
   // A read-only alias on Windows, which shares the document's attributes.
-  return name == kDocumentAlias && !document_.empty() && files_.remove_alias(path_of(name), document_);
+  return name == kDocumentAlias && !document_.empty() && files_.remove_alias(*held_, entry, document_);
 }
 
 bool RunFolder::remove_pages() {
@@ -381,7 +396,7 @@ bool RunFolder::remove_run_files() {
   bool removed = true;
   for (const std::string& name : made_files_) {
     if (remove(name)) continue;
-    why_ = "could not remove " + path_of(name) + ": " + files_.last_error();
+    why_ = "could not remove " + path_of(name) + ": " + removal_error_;
     removed = false;
   }
   made_files_.clear();

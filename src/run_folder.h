@@ -89,7 +89,7 @@ class RunFolder {
   // Whether a folder in it holds page files and nothing else.
   bool holds_only_pages(std::string_view folder);
   Claim place_marker(const std::string& why_lost);
-  Claim take_over(const std::vector<std::string>& names);
+  Claim take_over();
   // Why a folder with a marker is not a leftover this run may clear; empty
   // where it is one.
   std::string why_not_a_leftover(const std::vector<std::string>& names);
@@ -97,7 +97,9 @@ class RunFolder {
   // stays, and lets it go; false when a marker of this run's stays.
   bool let_marker_go(bool nothing_else_stays);
   Claim refuse(std::string why);
+  // With the system's words of the last call that failed.
   Claim fail(std::string why);
+  Claim fail_with(std::string why);
   bool remove_pages();
   static std::string page_name(std::int32_t page);
   bool remove(std::string_view name);
@@ -118,6 +120,7 @@ class RunFolder {
   std::string why_;
   std::string taken_over_;
   std::string document_;
+  std::string removal_error_;  // why remove() last returned false
 };
 
 #endif  // DJVU_SPLIT_SCRIPT_RUN_FOLDER_H_

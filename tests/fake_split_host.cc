@@ -185,6 +185,10 @@ FileSystem::Made FakeFileSystem::write_new_file(Folder folder, const std::string
                                                 std::string_view contents) {
   const std::string resolved = path_in(folder, name);
   if (refused("write_new_file", resolved)) return Made::kFailed;
+  if (resolved.empty()) {
+    failed("No such file or directory");
+    return Made::kFailed;
+  }
   if (has(resolved)) {
     failed("File exists");
     return Made::kAlreadyThere;
@@ -215,6 +219,7 @@ bool FakeFileSystem::store(const std::string& path, std::string_view contents) {
 bool FakeFileSystem::link_document(const std::string& document, Folder folder, const std::string& alias) {
   const std::string resolved = path_in(folder, alias);
   if (refused("link_document", resolved)) return false;
+  if (resolved.empty()) return failed("No such file or directory");
   const auto entry = entries.find(resolve(document, true));
   if (entry == entries.end() || entry->second.folder || has(resolved) || !parent_is_folder(resolved)) {
     return failed("No such file or directory");
@@ -223,15 +228,11 @@ bool FakeFileSystem::link_document(const std::string& document, Folder folder, c
   return true;
 }
 
-bool FakeFileSystem::remove_alias(const std::string& alias, const std::string& document) {
-  if (refused("remove_alias", alias)) return false;
-  const auto entry = entries.find(resolve(alias, false));
-  if (entry == entries.end()) return failed("No such file or directory");
-  // An alias of another document than this run's is no alias of the run's.
-  if (!entry->second.link_to.empty() && entry->second.link_to != resolve(document, true))
-    return failed("not an alias of " + document);
-  entries.erase(entry);
-  return true;
+std::optional<bool> FakeFileSystem::is_users_own(Folder folder) {
+  const auto held = open_folders_.find(folder);
+  const std::string path = held == open_folders_.end() ? "" : path_of_id(held->second);
+  if (refused("is_users_own", path) || path.empty()) return std::nullopt;
+  return others_folders.count(path) == 0;
 }
 
 std::string FakeFileSystem::absolute_path(const std::string& path) {
@@ -270,6 +271,10 @@ FileSystem::Made FakeFileSystem::make_held_file(Folder folder, const std::string
                                                 std::string_view contents, Held& held) {
   const std::string path = path_in(folder, name);
   if (refused("make_held_file", path)) return Made::kFailed;
+  if (path.empty()) {
+    failed("No such file or directory");
+    return Made::kFailed;
+  }
   const std::string& resolved = path;
   if (has(resolved)) {
     failed("File exists");
@@ -350,14 +355,21 @@ bool FakeFileSystem::rewrite_held_file(Held held, std::string_view contents) {
 
 bool FakeFileSystem::remove_held_file(Held held, Folder folder, const std::string& name) {
   const std::string path = path_in(folder, name);
+  const int id = holds_.count(held) != 0 ? holds_[held] : 0;
+  // As Windows must: let go, then remove, unless another has taken it since.
+  if (lets_go_before_removing) release(held);
   if (refused("remove_held_file", path)) {
     release(held);
     return false;
   }
+  if (lets_go_before_removing) {
+    for (const auto& [hold, file] : holds_) {
+      if (file == id) return failed("The process cannot access the file because it is being used");
+    }
+  }
   const auto entry = entries.find(path);
   bool removed = entry == entries.end();  // gone already
-  if (!removed && entry->second.link_to.empty() && entry->second.id == holds_[held] &&
-      !entry->second.locked) {
+  if (!removed && entry->second.link_to.empty() && entry->second.id == id && !entry->second.locked) {
     if (free_space) *free_space += entry->second.contents.size();
     entries.erase(entry);
     removed = true;
@@ -435,6 +447,10 @@ std::optional<std::vector<std::string>> FakeFileSystem::list_held(Folder folder)
   const auto held_folder = open_folders_.find(folder);
   const std::string held = held_folder == open_folders_.end() ? "" : path_of_id(held_folder->second);
   if (refused("list_held", held)) return std::nullopt;
+  if (held.empty()) {
+    failed("No such file or directory");
+    return std::nullopt;
+  }
   std::vector<std::string> names;
   for (const auto& [entry_path, entry] : entries) {
     if (!held.empty() && entry_path != held && parent_path(entry_path) == held)

@@ -42,6 +42,9 @@ class FakeFileSystem final : public FileSystem {
   std::vector<std::string> calls;
   // Consulted for every call after it is recorded: true refuses it.
   std::function<bool(const std::string& call)> refuse;
+  // Whether a held file is let go before it is removed, as on Windows,
+  // where another process may take it in between.
+  bool lets_go_before_removing = false;
   // Folders that another user made, and folders where another file system
   // is mounted.
   std::set<std::string> others_folders;
@@ -63,12 +66,11 @@ class FakeFileSystem final : public FileSystem {
   std::optional<std::vector<std::string>> list_folder(const std::string& path) override;
   bool remove_folder(const std::string& path) override;
   std::optional<std::string> read_file(const std::string& path, std::size_t max_bytes) override;
-  bool remove_alias(const std::string& alias, const std::string& document) override;
+  // As on POSIX: nothing more to try once a plain removal failed.
+  bool remove_alias(Folder, const std::string&, const std::string&) override { return false; }
   std::string absolute_path(const std::string& path) override;
   std::string resolved_path(const std::string& path) override { return resolve(path, true); }
-  bool is_users_own(const std::string& folder) override {
-    return !refused("is_users_own", folder) && others_folders.count(resolve(folder, false)) == 0;
-  }
+  std::optional<bool> is_users_own(Folder folder) override;
   bool is_mount_point(const std::string& folder) override {
     return !refused("is_mount_point", folder) && mount_points.count(resolve(folder, false)) != 0;
   }

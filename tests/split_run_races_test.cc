@@ -183,68 +183,79 @@ thread_local int this_run = 0;
 // the first is held at each of its calls while the second runs, whole or
 // until it is held at each of its own, and the first goes on. Whichever
 // way they meet, one splits, neither removes what the other made, the user's
-// files are as they were, and no lock outlives its run.
+// files are as they were, and no lock outlives its run; also where a marker
+// is let go before its removal, as on Windows.
 TEST(RunSplit, TwoRunsOfOneCommandInEveryOrderOfTheirCallsNeverUndoEachOther) {
-  for (const Start start : {Start::kNewFolder, Start::kOverALeftover}) {
-    int orders = 0;
-    bool first_held = true;
-    for (int first_gives_at = 1; first_held; ++first_gives_at) {
-      bool second_held = true;
-      for (int second_gives_at = 1; second_held && first_held; ++second_gives_at) {
-        SCOPED_TRACE(std::string(name_of(start)) + ": the first run gives way at its call " +
-                     std::to_string(first_gives_at) + ", the second at its call " +
-                     std::to_string(second_gives_at));
-        Library library;
-        arrange(library, start);
-        FakeProcesses second(library.files);
-        second.identity.process = "4343";
-        TakingTurns turns;
-        int calls[2] = {0, 0};
-        bool gave_way[2] = {false, false};
-        bool ended[2] = {false, false};
-        const int gives_at[2] = {first_gives_at, second_gives_at};
-        library.files.refuse = [&](const std::string&) {
-          const int run = this_run;
-          if (++calls[run] == gives_at[run] && !ended[1 - run]) {
-            gave_way[run] = true;
-            turns.give_turn_to(1 - run);
-            turns.wait_for_turn(run);
-          }
-          return false;
-        };
-        int status[2] = {-1, -1};
-        std::thread other([&] {
-          this_run = 1;
-          turns.wait_for_turn(1);
-          status[1] = run_split(split_of({library.book}), library.files, second, second, second).status;
-          ended[1] = true;
-          turns.give_turn_to(0);
-        });
-        this_run = 0;
-        status[0] = library.split({library.book}).status;
-        // The first run has ended: the second goes on, or begins, alone.
-        ended[0] = true;
-        turns.give_turn_to(1);
-        other.join();
-        first_held = gave_way[0];
-        second_held = gave_way[1];
-        if (!first_held) break;
-        ++orders;
+  for (const bool as_on_windows : {false, true})
+    for (const Start start : {Start::kNewFolder, Start::kOverALeftover}) {
+      int orders = 0;
+      bool first_held = true;
+      for (int first_gives_at = 1; first_held; ++first_gives_at) {
+        bool second_held = true;
+        for (int second_gives_at = 1; second_held && first_held; ++second_gives_at) {
+          SCOPED_TRACE(std::string(as_on_windows ? "markers let go before their removal, " : "") +
+                       name_of(start) + ": the first run gives way at its call " +
+                       std::to_string(first_gives_at) + ", the second at its call " +
+                       std::to_string(second_gives_at));
+          Library library;
+          arrange(library, start);
+          library.files.lets_go_before_removing = as_on_windows;
+          FakeProcesses second(library.files);
+          second.identity.process = "4343";
+          TakingTurns turns;
+          int calls[2] = {0, 0};
+          bool gave_way[2] = {false, false};
+          bool ended[2] = {false, false};
+          const int gives_at[2] = {first_gives_at, second_gives_at};
+          library.files.refuse = [&](const std::string&) {
+            const int run = this_run;
+            if (++calls[run] == gives_at[run] && !ended[1 - run]) {
+              gave_way[run] = true;
+              turns.give_turn_to(1 - run);
+              turns.wait_for_turn(run);
+            }
+            return false;
+          };
+          int status[2] = {-1, -1};
+          std::thread other([&] {
+            this_run = 1;
+            turns.wait_for_turn(1);
+            status[1] = run_split(split_of({library.book}), library.files, second, second, second).status;
+            ended[1] = true;
+            turns.give_turn_to(0);
+          });
+          this_run = 0;
+          status[0] = library.split({library.book}).status;
+          // The first run has ended: the second goes on, or begins, alone.
+          ended[0] = true;
+          turns.give_turn_to(1);
+          other.join();
+          first_held = gave_way[0];
+          second_held = gave_way[1];
+          if (!first_held) break;
+          ++orders;
 
-        EXPECT_TRUE((status[0] == kEveryDocumentSplit) != (status[1] == kEveryDocumentSplit))
-            << library.processes.printed_as_error << second.printed_as_error;
-        EXPECT_TRUE(status[0] == kCallRefused || status[1] == kCallRefused)
-            << library.processes.printed_as_error << second.printed_as_error;
-        expect_finished_split(library);
-        library.expect_untouched();
-        EXPECT_EQ(library.files.holds(), 0U);
-        EXPECT_EQ(library.files.open_folders(), 0U);
-        ASSERT_LT(first_gives_at, 1000);
-        ASSERT_LT(second_gives_at, 1000);
+          EXPECT_TRUE((status[0] == kEveryDocumentSplit) != (status[1] == kEveryDocumentSplit))
+              << library.processes.printed_as_error << second.printed_as_error;
+          EXPECT_TRUE(status[0] == kCallRefused || status[1] == kCallRefused)
+              << library.processes.printed_as_error << second.printed_as_error;
+          // Where the other run took the marker in the instant it was let go,
+          // the marker stays with the finished split, and the run says so.
+          const std::string marker = join_path(library.pages_folder, std::string(kRunMarker));
+          if (as_on_windows && library.files.has(marker) &&
+              (library.processes.printed_as_error + second.printed_as_error)
+                      .find("could not remove " + marker) != std::string::npos)
+            library.files.entries.erase(marker);
+          expect_finished_split(library);
+          library.expect_untouched();
+          EXPECT_EQ(library.files.holds(), 0U);
+          EXPECT_EQ(library.files.open_folders(), 0U);
+          ASSERT_LT(first_gives_at, 1000);
+          ASSERT_LT(second_gives_at, 1000);
+        }
       }
+      EXPECT_GT(orders, 100);
     }
-    EXPECT_GT(orders, 100);
-  }
 }
 
 // Whoever may rename entries where DIR lies, or in DIR, swaps DIR or its
