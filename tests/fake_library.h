@@ -3,14 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "expected_script.h"
 #include "fake_split_host.h"
 #include "paths.h"
 #include "run_marker.h"
+#include "saved_page_check.h"
 #include "split_run.h"
 
 using Strings = std::vector<std::string>;
@@ -60,5 +63,23 @@ struct Library {
     EXPECT_EQ(files.entries[join_path("/books", "other.txt")].contents, "mine");
   }
 };
+
+// DIR holds a finished split of the book and nothing else: every page whole,
+// and the tool's script.
+inline void expect_finished_split(Library& library) {
+  const std::string& dir = library.pages_folder;
+  Strings expected = {dir,
+                      join_path(dir, "output"),
+                      page_in(dir, 1),
+                      page_in(dir, 2),
+                      page_in(dir, 3),
+                      join_path(dir, "script.txt")};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(library.files.below(dir), expected);
+  for (int page = 1; page <= 3; ++page) {
+    EXPECT_EQ(check_saved_page(library.files.entries[page_in(dir, page)].contents), SavedPage::kWhole);
+  }
+  EXPECT_EQ(library.files.entries[join_path(dir, "script.txt")].contents, expected_script(3));
+}
 
 #endif  // DJVU_SPLIT_SCRIPT_TESTS_FAKE_LIBRARY_H_

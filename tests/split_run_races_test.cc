@@ -16,24 +16,6 @@
 
 namespace {
 
-// DIR holds a finished split of the book and nothing else: every page whole,
-// and the tool's script.
-void expect_finished_split(Library& library) {
-  const std::string& dir = library.pages_folder;
-  Strings expected = {dir,
-                      join_path(dir, "output"),
-                      page_in(dir, 1),
-                      page_in(dir, 2),
-                      page_in(dir, 3),
-                      join_path(dir, "script.txt")};
-  std::sort(expected.begin(), expected.end());
-  EXPECT_EQ(library.files.below(dir), expected);
-  for (int page = 1; page <= 3; ++page) {
-    EXPECT_EQ(check_saved_page(library.files.entries[page_in(dir, page)].contents), SavedPage::kWhole);
-  }
-  EXPECT_EQ(library.files.entries[join_path(dir, "script.txt")].contents, expected_script(3));
-}
-
 // How a sweep begins: in a new DIR, over what a killed run left in it, or
 // with djvused in a work folder.
 enum class Start { kNewFolder, kOverALeftover, kInAWorkFolder };

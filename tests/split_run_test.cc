@@ -52,18 +52,7 @@ TEST(RunSplit, SavesEveryPageWithTheToolsScriptAndKeepsOnlyPagesAndScript) {
     EXPECT_EQ(result.status, kEveryDocumentSplit);
     EXPECT_FALSE(result.interrupted);
     const std::string& folder = library.pages_folder;
-    Strings expected = {folder,
-                        join_path(folder, "output"),
-                        page_in(folder, 1),
-                        page_in(folder, 2),
-                        page_in(folder, 3),
-                        join_path(folder, "script.txt")};
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(library.files.below(folder), expected);
-    EXPECT_EQ(library.files.entries[join_path(folder, "script.txt")].contents, expected_script(3));
-    for (int page = 1; page <= 3; ++page) {
-      EXPECT_EQ(check_saved_page(library.files.entries[page_in(folder, page)].contents), SavedPage::kWhole);
-    }
+    expect_finished_split(library);
     // djvused works in DIR, and opens the document by its own path.
     ASSERT_EQ(library.processes.started.size(), kind.runs.size());
     for (std::size_t run = 0; run < kind.runs.size(); ++run) {
@@ -319,15 +308,7 @@ TEST(RunSplit, TakesOverWhatARunKilledOutrightLeftAndNothingElse) {
     }
     if (test.taken_over) {
       EXPECT_EQ(result.status, kEveryDocumentSplit);
-      EXPECT_EQ(library.files.entries[join_path(dir, "script.txt")].contents, expected_script(3));
-      Strings expected = {dir,
-                          join_path(dir, "output"),
-                          page_in(dir, 1),
-                          page_in(dir, 2),
-                          page_in(dir, 3),
-                          join_path(dir, "script.txt")};
-      std::sort(expected.begin(), expected.end());
-      EXPECT_EQ(library.files.below(dir), expected);
+      expect_finished_split(library);
     } else {
       EXPECT_EQ(result.status, kCallRefused);
       EXPECT_EQ(library.files.entries.size(), before.size());
