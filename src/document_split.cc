@@ -167,7 +167,7 @@ bool DocumentSplit::prepare_work_folder() {
   for (const std::string& place : host_.djvused_host.places_for_work_folders(absolute)) {
     if (!host_.djvused_host.can_run_in(place)) continue;
     work_.emplace(host_.files, host_.run);
-    work_->set_document(host_.files.absolute_path(given_));
+    work_->set_document(folder_.document());
     switch (work_->claim_work_folder(place, kWorkFolderPrefix)) {
       case RunFolder::Claim::kClaimed:
         if (!work_->taken_over().empty())

@@ -65,6 +65,7 @@ class RunFolder {
   // of it, made now or left by an ended run, goes again whatever its
   // attributes.
   void set_document(const std::string& document) { document_ = document; }
+  const std::string& document() const { return document_; }
   // The document under kDocumentAlias.
   bool link_document();
   // Moves a page file from the work folder in.

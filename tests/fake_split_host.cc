@@ -116,19 +116,24 @@ FileSystem::Kind FakeFileSystem::entry_kind(const std::string& path) {
   return entry->second.folder ? Kind::kFolder : Kind::kFile;
 }
 
-FileSystem::Made FakeFileSystem::make_folder(const std::string& path) {
-  if (refused("make_folder", path)) return Made::kFailed;
-  const std::string resolved = resolve(path, false);
-  if (has(resolved)) {
+FileSystem::Made FakeFileSystem::free_for_new_entry(const std::string& path) {
+  if (has(path)) {
     failed("File exists");
     return Made::kAlreadyThere;
   }
-  if (!parent_is_folder(resolved)) {
+  if (path.empty() || !parent_is_folder(path)) {
     failed("No such file or directory");
     return Made::kFailed;
   }
-  entries[resolved] = {true, "", "", false};
   return Made::kMade;
+}
+
+FileSystem::Made FakeFileSystem::make_folder(const std::string& path) {
+  if (refused("make_folder", path)) return Made::kFailed;
+  const std::string resolved = resolve(path, false);
+  const Made free = free_for_new_entry(resolved);
+  if (free == Made::kMade) entries[resolved] = {true, "", "", false};
+  return free;
 }
 
 std::optional<std::vector<std::string>> FakeFileSystem::list_folder(const std::string& path) {
@@ -185,14 +190,7 @@ FileSystem::Made FakeFileSystem::write_new_file(Folder folder, const std::string
                                                 std::string_view contents) {
   const std::string resolved = path_in(folder, name);
   if (refused("write_new_file", resolved)) return Made::kFailed;
-  if (resolved.empty()) {
-    failed("No such file or directory");
-    return Made::kFailed;
-  }
-  if (has(resolved)) {
-    failed("File exists");
-    return Made::kAlreadyThere;
-  }
+  if (const Made free = free_for_new_entry(resolved); free != Made::kMade) return free;
   if (store(resolved, contents)) return Made::kMade;
   const std::string why = error_;
   if (has(resolved)) {
@@ -269,24 +267,16 @@ void FakeFileSystem::release_every_hold() { holds_.clear(); }
 // between: the file is made, then locked.
 FileSystem::Made FakeFileSystem::make_held_file(Folder folder, const std::string& name,
                                                 std::string_view contents, Held& held) {
-  const std::string path = path_in(folder, name);
-  if (refused("make_held_file", path)) return Made::kFailed;
-  if (path.empty()) {
-    failed("No such file or directory");
-    return Made::kFailed;
-  }
-  const std::string& resolved = path;
-  if (has(resolved)) {
-    failed("File exists");
-    return Made::kAlreadyThere;
-  }
+  const std::string resolved = path_in(folder, name);
+  if (refused("make_held_file", resolved)) return Made::kFailed;
+  if (const Made free = free_for_new_entry(resolved); free != Made::kMade) return free;
   if (!store(resolved, "")) return Made::kFailed;
   const int id = id_of(entries[resolved]);
   const auto made = [&] {
     const auto entry = entries.find(resolved);
     return entry != entries.end() && entry->second.id == id;
   };
-  if (refused("lock", path)) {
+  if (refused("lock", resolved)) {
     if (made()) entries.erase(resolved);
     return Made::kFailed;
   }
@@ -422,16 +412,9 @@ std::optional<FileSystem::Folder> FakeFileSystem::open_folder_in(Folder folder, 
 FileSystem::Made FakeFileSystem::make_folder_in(Folder folder, const std::string& name) {
   const std::string path = path_in(folder, name);
   if (refused("make_folder_in", path)) return Made::kFailed;
-  if (path.empty()) {
-    failed("No such file or directory");
-    return Made::kFailed;
-  }
-  if (has(path)) {
-    failed("File exists");
-    return Made::kAlreadyThere;
-  }
-  entries[path] = {true, "", "", false};
-  return Made::kMade;
+  const Made free = free_for_new_entry(path);
+  if (free == Made::kMade) entries[path] = {true, "", "", false};
+  return free;
 }
 
 FileSystem::Kind FakeFileSystem::kind_in(Folder folder, const std::string& name) {

@@ -116,6 +116,9 @@ class FakeFileSystem final : public FileSystem {
  private:
   bool refused(const std::string& call, const std::string& path);
   bool failed(const std::string& why);
+  // kMade where a new entry can be made at a path with no link left on it:
+  // nothing has the name, and its folder is there.
+  Made free_for_new_entry(const std::string& path);
   // Removes the file at a path with no link left on it.
   bool erase_file(const std::string& path);
   // Writes a file at a path with no link left on it.
