@@ -197,19 +197,23 @@ bool DocumentSplit::prepare_work_folder() {
 void DocumentSplit::start_count() {
   saving_ = most_pages_.has_value();
   if (saving_) {
-    process_ = host_.processes.start(host_.djvused, {source_}, work().path(), work().held(),
-                                     "n\n" + split_script_text(*most_pages_));
+    start_djvused({source_}, "n\n" + split_script_text_in_output(*most_pages_));
   } else {
-    process_ = host_.processes.start(host_.djvused, {"-e", "n", source_}, work().path(), work().held(), "");
+    start_djvused({"-e", "n", source_}, "");
   }
+}
+
+// djvused works in output, held since it was made: it is given no path that
+// another could turn into a link while it saves.
+void DocumentSplit::start_djvused(const std::vector<std::string>& arguments, const std::string& input) {
+  process_ = host_.processes.start(host_.djvused, arguments, work().path_of(kOutputFolder),
+                                   work().held_output(), input);
   if (!process_) fail("cannot start djvused: " + host_.processes.last_error());
 }
 
 void DocumentSplit::start_split() {
   saving_ = true;
-  process_ = host_.processes.start(host_.djvused, {source_}, work().path(), work().held(),
-                                   split_script_text(pages_));
-  if (!process_) fail("cannot start djvused: " + host_.processes.last_error());
+  start_djvused({source_}, split_script_text_in_output(pages_));
 }
 
 void DocumentSplit::on_end(const ProcessEnd& ended) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "djvused_host.h"
 #include "file_system.h"
@@ -57,6 +58,7 @@ class DocumentSplit {
 
  private:
   bool prepare_work_folder();
+  void start_djvused(const std::vector<std::string>& arguments, const std::string& input);
   void start_count();
   void start_split();
   void finish_split(const ProcessEnd& end);

@@ -235,6 +235,7 @@ RunFolder::Claim RunFolder::take_over() {
   // the marker.
   marker_is_ours_ = true;
   made_files_.clear();
+  // An alias in the folder itself is one that an earlier version made.
   if (has(names, kDocumentAlias)) made_files_.emplace_back(kDocumentAlias);
   made_output_ = has(names, kOutputFolder);
   if (!remove_pages()) return fail("cannot remove what an interrupted run left in " + path_of(kOutputFolder));
@@ -298,9 +299,9 @@ std::optional<std::string> RunFolder::read_page(std::int32_t page) {
 }
 
 bool RunFolder::link_document() {
-  made_files_.emplace_back(kDocumentAlias);
-  if (held_ && files_.link_document(document_, *held_, std::string(kDocumentAlias))) return true;
-  why_ = "cannot link or copy " + document_ + " into " + path_ + ": " + files_.last_error();
+  made_alias_ = true;
+  if (output_ && files_.link_document(document_, *output_, std::string(kDocumentAlias))) return true;
+  why_ = "cannot link or copy " + document_ + " into " + path_of(kOutputFolder) + ": " + files_.last_error();
   return false;
 }
 
@@ -327,29 +328,31 @@ bool RunFolder::holds_only_pages(std::string_view folder) {
   const std::optional<FileSystem::Folder> output = files_.open_folder_in(*held_, std::string(folder));
   if (!output) return false;
   const std::optional<std::vector<std::string>> pages = files_.list_held(*output);
-  const bool only_pages =
-      pages && std::all_of(pages->begin(), pages->end(), [&](const std::string& page) {
-        return is_page_file_name(page) && files_.kind_in(*output, page) == FileSystem::Kind::kFile;
-      });
+  const bool only_pages = pages && std::all_of(pages->begin(), pages->end(), [&](const std::string& page) {
+                            const FileSystem::Kind kind = files_.kind_in(*output, page);
+                            if (page == kDocumentAlias)
+                              return kind == FileSystem::Kind::kFile || kind == FileSystem::Kind::kLink;
+                            return is_page_file_name(page) && kind == FileSystem::Kind::kFile;
+                          });
   files_.close_folder(*output);
   return only_pages;
 }
 
-bool RunFolder::remove(std::string_view name) {
+bool RunFolder::remove_in(FileSystem::Folder folder, std::string_view name) {
   removal_error_ = "the folder is not open";
   if (!held_) return false;
   const std::string entry(name);
-  const FileSystem::Kind kind = files_.kind_in(*held_, entry);
+  const FileSystem::Kind kind = files_.kind_in(folder, entry);
   if (kind == FileSystem::Kind::kMissing) return true;
   // A link is removed only as the document's alias, which this run made.
   if (kind != FileSystem::Kind::kFile && !(kind == FileSystem::Kind::kLink && name == kDocumentAlias)) {
     removal_error_ = "not a plain file";
     return false;
   }
-  if (files_.remove_file_in(*held_, entry)) return true;
+  if (files_.remove_file_in(folder, entry)) return true;
   removal_error_ = files_.last_error();
   // A read-only alias on Windows, which shares the document's attributes.
-  return name == kDocumentAlias && !document_.empty() && files_.remove_alias(*held_, entry, document_);
+  return name == kDocumentAlias && !document_.empty() && files_.remove_alias(folder, entry, document_);
 }
 
 bool RunFolder::remove_pages() {
@@ -370,13 +373,15 @@ bool RunFolder::remove_pages() {
   const std::optional<std::vector<std::string>> pages = files_.list_held(*output);
   bool removed = pages.has_value();
   for (const std::string& page : pages.value_or(std::vector<std::string>())) {
-    if (!is_page_file_name(page) || files_.kind_in(*output, page) != FileSystem::Kind::kFile ||
-        !files_.remove_file_in(*output, page))
+    if (page == kDocumentAlias
+            ? !remove_in(*output, page)
+            : !is_page_file_name(page) || files_.kind_in(*output, page) != FileSystem::Kind::kFile ||
+                  !files_.remove_file_in(*output, page))
       removed = false;
   }
   files_.close_folder(*output);
   removed = files_.remove_folder_in(*held_, name) && removed;
-  if (removed) made_output_ = false;
+  if (removed) made_output_ = made_alias_ = false;
   return removed;
 }
 
@@ -394,6 +399,11 @@ bool RunFolder::let_marker_go(bool nothing_else_stays) {
 
 bool RunFolder::remove_run_files() {
   bool removed = true;
+  if (made_alias_ && !(output_ && remove_in(*output_, kDocumentAlias))) {
+    why_ = "could not remove " + join_path(path_of(kOutputFolder), kDocumentAlias) + ": " + removal_error_;
+    removed = false;
+  }
+  made_alias_ = false;
   for (const std::string& name : made_files_) {
     if (remove(name)) continue;
     why_ = "could not remove " + path_of(name) + ": " + removal_error_;

@@ -13,8 +13,8 @@
 // The names of what a run makes in a folder it works in, besides its
 // marker.
 inline constexpr std::string_view kOutputFolder = "output";
-// The name djvused opens the document by, where it cannot be given the
-// document's own.
+// The name djvused opens the document by in output, where it cannot be
+// given the document's own.
 inline constexpr std::string_view kDocumentAlias = "document.djvu";
 
 // A page file's name as the split script writes it: four or more digits.
@@ -51,6 +51,9 @@ class RunFolder {
   const std::string& path() const { return path_; }
   // The folder as it is held open, once claimed.
   std::optional<FileSystem::Folder> held() const { return held_; }
+  // output, as it is held open once made: djvused saves the pages from
+  // within it, by their names alone.
+  std::optional<FileSystem::Folder> held_output() const { return output_; }
   std::string path_of(std::string_view name) const;
   std::string page_path(std::int32_t page) const;
   const std::string& why() const { return why_; }
@@ -66,7 +69,7 @@ class RunFolder {
   // attributes.
   void set_document(const std::string& document) { document_ = document; }
   const std::string& document() const { return document_; }
-  // The document under kDocumentAlias.
+  // The document under kDocumentAlias in output, once made.
   bool link_document();
   // Moves a page file from the work folder in.
   bool move_page_from(RunFolder& work, std::int32_t page);
@@ -103,7 +106,9 @@ class RunFolder {
   Claim fail_with(std::string why);
   bool remove_pages();
   static std::string page_name(std::int32_t page);
-  bool remove(std::string_view name);
+  // A plain file of the run's, or the document's alias, through its folder.
+  bool remove_in(FileSystem::Folder folder, std::string_view name);
+  bool remove(std::string_view name) { return held_ && remove_in(*held_, name); }
 
   FileSystem& files_;
   const RunIdentity& run_;
@@ -118,6 +123,7 @@ class RunFolder {
   std::vector<std::string> made_folders_;  // missing parents, then the folder, as made
   std::vector<std::string> made_files_;    // names in the folder
   bool made_output_ = false;
+  bool made_alias_ = false;  // in output
   std::string why_;
   std::string taken_over_;
   std::string document_;

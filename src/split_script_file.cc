@@ -41,3 +41,8 @@ void write_page_entry(TextWriter& script, std::int32_t page) {
   write_line(script, "select ", PageNumberText(page).view(), "");
   write_line(script, "save-page-with  output/", format_page_number(page).view(), ".djvu");
 }
+
+void write_page_entry_in_output(TextWriter& script, std::int32_t page) {
+  write_line(script, "select ", PageNumberText(page).view(), "");
+  write_line(script, "save-page-with  ", format_page_number(page).view(), ".djvu");
+}

@@ -33,4 +33,8 @@ void open_split_script(TextWriter& script);
 // flushed to the file as soon as it is complete.
 void write_page_entry(TextWriter& script, std::int32_t page);
 
+// The same entry for a djvused that works in the output folder itself: the
+// save line names the page file alone ("save-page-with  0007.djvu").
+void write_page_entry_in_output(TextWriter& script, std::int32_t page);
+
 #endif  // DJVU_SPLIT_SCRIPT_SPLIT_SCRIPT_FILE_H_

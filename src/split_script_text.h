@@ -10,6 +10,10 @@
 // count, made by the same code in memory.
 std::string split_script_text(std::int32_t page_count);
 
+// The same script for a djvused started in the output folder, which is
+// given no path to walk: each page by its file name alone.
+std::string split_script_text_in_output(std::int32_t page_count);
+
 // The count that djvu-split-script reads from "n.txt" holding this text, by
 // the same code: nothing where the text holds none.
 std::optional<std::int32_t> page_count_in_text(std::string_view text);

@@ -38,6 +38,15 @@
 #                         that another user made, and a
 #                         leftover whose output is a bind mount, are refused
 #                         (needs root, for the owner and the mount)
+#   swapped_for_links     output swapped for a link to the user's pages as
+#                         djvused starts, and DIR for a link to the user's
+#                         folder as an interrupted run cleans up: the user's
+#                         files stay as they were, the run works on in the
+#                         folders it holds (strace holds the run at the call)
+#   two_take_overs_at_once
+#                         a take-over of a killed run's folder held at its
+#                         first removal: a second one refuses, the first
+#                         splits
 #   same_document_twice_at_once
 #                         rounds of two runs of one document started at once:
 #                         one splits it whole, the other refuses, and neither
@@ -100,12 +109,23 @@ split_big_document_in_background() {
   done
 }
 
-# djvused_of DIR: the ids of running djvused processes that work in DIR.
+# wait_for_path PATH: until PATH exists, for at most ten seconds.
+wait_for_path() {
+  for ((tick = 0; tick < 200; tick++)); do
+    [ -e "$1" ] && return
+    sleep 0.05
+  done
+  fail "$1 did not appear"
+}
+
+# djvused_of DIR: the ids of running djvused processes that work in DIR or
+# in a folder of it, removed or not.
 djvused_of() {
-  local process
+  local process cwd
   for process in /proc/[0-9]*; do
-    [ "$(readlink "$process/cwd" 2> /dev/null)" = "$1" ] && [ "$(cat "$process/comm" 2> /dev/null)" = djvused ] &&
-      basename "$process"
+    cwd=$(readlink "$process/cwd" 2> /dev/null) || continue
+    case $cwd in "$1" | "$1"/* | "$1 (deleted)") ;; *) continue ;; esac
+    [ "$(cat "$process/comm" 2> /dev/null)" = djvused ] && basename "$process"
   done
   true
 }
@@ -291,6 +311,64 @@ case $case_name in
     expect 2 "big-pages/output, which is not what a run makes there" "$program" big.djvu
     umount big-pages/output
     [ "$(ls users-pages)" = 0001.djvu ] || fail "the refused run changed the mounted pages: $(ls users-pages)"
+    ;;
+  swapped_for_links)
+    # output swapped for a link to the user's pages while djvused starts:
+    # djvused saves in the folder the run holds, never through the link.
+    bash "$source_dir/tests/make-sample-document.sh" document.djvu 12
+    mkdir users-pages && printf "the user's page\n" > users-pages/0001.djvu
+    strace -f -o /dev/null -e trace=fchdir -e inject=fchdir:delay_exit=2000000 \
+      "$program" document.djvu > said.txt 2>&1 &
+    pid=$!
+    wait_for_path document-pages/output
+    sleep 0.5
+    mv document-pages/output document-pages/held-output && ln -s ../users-pages document-pages/output
+    status=0
+    wait "$pid" || status=$?
+    [ "$(ls users-pages)" = 0001.djvu ] && [ "$(cat users-pages/0001.djvu)" = "the user's page" ] ||
+      fail "djvused wrote through the link: the user's folder holds $(ls users-pages | tr '\n' ' ')"
+    [ "$status" -eq 0 ] || fail "the run ended with $status: $(cat said.txt)"
+    check_split document.djvu document-pages/held-output
+    # DIR swapped for a link to the user's folder as an interrupted run
+    # begins to clean up: the clean-up goes on in the folder it holds.
+    a_big_document big.djvu
+    mkdir -p users-book/output
+    for name in output/0001.djvu output/0002.djvu script.txt .djvu-split-document-run; do
+      printf "the user's %s\n" "$name" > "users-book/$name"
+    done
+    users_before=$(cd users-book && find . -printf '%p %s\n' | sort && cat output/* script.txt .djvu-split-document-run)
+    strace -o /dev/null -e trace=unlink,unlinkat -e inject=unlink,unlinkat:delay_enter=2000000:when=1 \
+      "$program" big.djvu > said.txt 2>&1 &
+    tracer=$!
+    wait_for_path big-pages/output/0020.djvu
+    kill -s INT "$(pgrep -P "$tracer")"
+    sleep 0.5
+    mv big-pages big-pages.held && ln -s users-book big-pages
+    wait "$tracer" || true
+    [ "$(cd users-book && find . -printf '%p %s\n' | sort && cat output/* script.txt .djvu-split-document-run)" = \
+      "$users_before" ] || fail "the clean-up changed the user's folder: $(ls -AR users-book | tr '\n' ' ')"
+    [ -z "$(ls -A big-pages.held)" ] ||
+      fail "the clean-up left in the folder it held: $(ls -A big-pages.held | tr '\n' ' '); it said $(cat said.txt)"
+    ;;
+  two_take_overs_at_once)
+    # A take-over held at its first removal, under the ended run's lock,
+    # while a second take-over of the same leftover runs whole: the second
+    # refuses, and the first splits.
+    a_big_document big.djvu
+    split_big_document_in_background
+    kill -s KILL "$pid"
+    wait "$pid" || true
+    strace -o /dev/null -e trace=unlink,unlinkat -e inject=unlink,unlinkat:delay_enter=2000000:when=1 \
+      "$program" big.djvu > first.txt 2>&1 &
+    first=$!
+    sleep 0.5
+    expect 2 "another run is splitting into big-pages" "$program" big.djvu
+    status=0
+    wait "$first" || status=$?
+    [ "$status" -eq 0 ] && grep -qF "removed what an interrupted run left in big-pages" first.txt ||
+      fail "the first take-over ended with $status and said: $(cat first.txt)"
+    [ "$(ls big-pages/output | wc -l)" -eq 1000 ] || fail "the take-over saved $(ls big-pages/output | wc -l) pages"
+    only_pages_and_script big-pages 1000
     ;;
   same_document_twice_at_once)
     bash "$source_dir/tests/make-sample-document.sh" document.djvu 12

@@ -36,11 +36,11 @@ struct DocumentKind {
 TEST(RunSplit, SavesEveryPageWithTheToolsScriptAndKeepsOnlyPagesAndScript) {
   const std::string book = join_path("/books", "b.djvu");
   const DocumentKind kinds[] = {
-      {"bundled", fake_document(3), {{{book}, "n\n" + expected_script(3)}}},
-      {"bundled, with shared dictionaries", fake_document(3, 5), {{{book}, "n\n" + expected_script(5)}}},
+      {"bundled", fake_document(3), {{{book}, "n\n" + expected_script(3, "")}}},
+      {"bundled, with shared dictionaries", fake_document(3, 5), {{{book}, "n\n" + expected_script(5, "")}}},
       {"of no kind the header tells",
        fake_document_of_no_known_kind(3),
-       {{{"-e", "n", book}, ""}, {{book}, expected_script(3)}}},
+       {{{"-e", "n", book}, ""}, {{book}, expected_script(3, "")}}},
   };
   for (const DocumentKind& kind : kinds) {
     SCOPED_TRACE(kind.what);
@@ -53,12 +53,13 @@ TEST(RunSplit, SavesEveryPageWithTheToolsScriptAndKeepsOnlyPagesAndScript) {
     EXPECT_FALSE(result.interrupted);
     const std::string& folder = library.pages_folder;
     expect_finished_split(library);
-    // djvused works in DIR, and opens the document by its own path.
+    // djvused works in DIR's output, held open, and opens the document by
+    // its own path.
     ASSERT_EQ(library.processes.started.size(), kind.runs.size());
     for (std::size_t run = 0; run < kind.runs.size(); ++run) {
       EXPECT_EQ(library.processes.started[run].arguments, kind.runs[run].first);
       EXPECT_EQ(library.processes.started[run].input, kind.runs[run].second);
-      EXPECT_EQ(library.processes.started[run].folder, folder);
+      EXPECT_EQ(library.processes.started[run].folder, join_path(folder, "output"));
       EXPECT_TRUE(library.processes.started[run].in_held_folder);
     }
     for (const std::string& call : library.files.calls) {
@@ -433,7 +434,7 @@ TEST(RunSplit, LetsDjvusedWorkInAPlainFolderWhereItCannotWorkInDir) {
     EXPECT_EQ(library.split({library.book}).status, kEveryDocumentSplit);
 
     ASSERT_EQ(library.processes.started.size(), 1U);
-    EXPECT_EQ(library.processes.started[0].folder, killed);  // taken over once emptied
+    EXPECT_EQ(library.processes.started[0].folder, join_path(killed, "output"));  // taken over once emptied
     EXPECT_EQ(library.files.entries[join_path(library.pages_folder, "script.txt")].contents,
               expected_script(3));
     for (int page = 1; page <= 3; ++page) {
