@@ -44,8 +44,11 @@ RunFolder::Claim RunFolder::fail(std::string why) {
 }
 
 RunFolder::Claim RunFolder::claim(const std::string& path) {
-  // A DIR given as a link is the folder it leads to, once and for all.
-  path_ = files_.entry_kind(path) == FileSystem::Kind::kLink ? files_.resolved_path(path) : path;
+  // A DIR given as a link is the folder it leads to, once and for all; a
+  // work folder never is one.
+  const bool resolve = !work_folder_ && files_.entry_kind(path) == FileSystem::Kind::kLink;
+  path_ = resolve ? files_.resolved_path(path) : path;
+  taken_over_.clear();
   const Claim claim = claim_folder();
   // What a claim that did not hold made, it removes: its marker, and
   // folders it made only while empty, so never one that another run claimed.
@@ -146,55 +149,14 @@ RunFolder::Claim RunFolder::place_marker(const std::string& why_lost) {
   return Claim::kClaimed;
 }
 
+// Each name in turn goes through the same claim as DIR: one that another
+// run holds, or that is not a run's, is passed over. The folder goes again
+// with the rest where the run made it or took it over.
 RunFolder::Claim RunFolder::claim_work_folder(const std::string& place, std::string_view prefix) {
+  work_folder_ = true;
   for (int number = 1; number <= 100; ++number) {
-    path_ = join_path(place, std::string(prefix) + std::to_string(number));
-    made_folders_.clear();
-    switch (files_.make_folder(path_)) {
-      case FileSystem::Made::kMade: {
-        made_folders_.push_back(path_);
-        remove_folder_ = true;
-        if (const Claim opened = open_folder(); opened != Claim::kClaimed) {
-          remove_all();
-          return opened == Claim::kRefused ? fail("cannot open the work folder " + path_) : opened;
-        }
-        FileSystem::Held held = 0;
-        switch (files_.make_held_file(*held_, std::string(kRunMarker), marker_text(run_), held)) {
-          case FileSystem::Made::kMade:
-            marker_ = held;
-            marker_is_ours_ = true;
-            return Claim::kClaimed;
-          case FileSystem::Made::kAlreadyThere:
-            made_folders_.clear();
-            remove_folder_ = false;
-            close_folder();
-            continue;  // another run's now
-          case FileSystem::Made::kFailed: {
-            const Claim claim = fail("cannot write in the work folder " + path_);
-            remove_all();
-            return claim;
-          }
-        }
-        break;
-      }
-      case FileSystem::Made::kAlreadyThere: {
-        if (files_.entry_kind(path_) != FileSystem::Kind::kFolder || open_folder() != Claim::kClaimed)
-          continue;
-        const std::optional<std::vector<std::string>> names = files_.list_held(*held_);
-        if (!names || !has(*names, kRunMarker)) {
-          close_folder();
-          continue;
-        }
-        if (take_over() == Claim::kClaimed) {
-          remove_folder_ = true;  // a work folder goes with the run
-          return Claim::kClaimed;
-        }
-        remove_all();  // what this run cleared of the leftover, where it took it
-        continue;
-      }
-      case FileSystem::Made::kFailed:
-        return fail("cannot make the work folder " + path_);
-    }
+    const Claim claim = this->claim(join_path(place, std::string(prefix) + std::to_string(number)));
+    if (claim != Claim::kRefused) return claim;
   }
   return refuse("every work folder " + join_path(place, std::string(prefix)) + "N is taken");
 }
@@ -244,6 +206,7 @@ RunFolder::Claim RunFolder::take_over() {
   }
   made_files_.clear();
   if (!files_.rewrite_held_file(*marker_, marker_text(run_))) return fail("cannot write in " + path_);
+  remove_folder_ = work_folder_;  // a work folder goes with the run
   taken_over_ = path_;
   return Claim::kClaimed;
 }

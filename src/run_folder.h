@@ -44,8 +44,8 @@ class RunFolder {
   // what a run that has ended left, under its marker's lock. Whoever loses a claim to another run
   // removes nothing. why() tells what stood in the way.
   Claim claim(const std::string& path);
-  // Claims a work folder PREFIX1, PREFIX2, ... in place, taking over one that
-  // a killed run left; the folder goes again with the rest.
+  // Claims a work folder PREFIX1, PREFIX2, ... in place as it claims DIR,
+  // taking over one that a killed run left.
   Claim claim_work_folder(const std::string& place, std::string_view prefix);
 
   const std::string& path() const { return path_; }
@@ -119,6 +119,7 @@ class RunFolder {
   // Whether the held marker is this run's to remove: made by it, or taken
   // over with the leftover; not a marker it looked at and refused.
   bool marker_is_ours_ = false;
+  bool work_folder_ = false;
   bool remove_folder_ = false;             // a work folder goes, made or taken over
   std::vector<std::string> made_folders_;  // missing parents, then the folder, as made
   std::vector<std::string> made_files_;    // names in the folder

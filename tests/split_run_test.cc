@@ -461,6 +461,27 @@ TEST(RunSplit, LetsDjvusedWorkInAPlainFolderWhereItCannotWorkInDir) {
     EXPECT_FALSE(library.files.has(library.pages_folder));
     EXPECT_TRUE(library.files.has(join_path(foreign, "notes.txt")));
   }
+  {
+    // An empty work folder, as a run killed before its marker leaves it, is
+    // claimed as an empty DIR is, and stays; a link with a work folder's
+    // name is passed over, untouched.
+    Library library;
+    library.processes.djvused_cannot_work_in = "b-pages";
+    library.files.add_folder(killed);
+    library.files.add_file(join_path(join_path("/", "users"), "notes.txt"), "the user's");
+    library.files.add_link(foreign, join_path("/", "users"));
+    const auto before = library.files.entries;
+
+    EXPECT_EQ(library.split({library.book}).status, kEveryDocumentSplit);
+
+    ASSERT_EQ(library.processes.started.size(), 1U);
+    EXPECT_EQ(library.processes.started[0].folder, join_path(killed, "output"));
+    EXPECT_EQ(library.files.below(killed), Strings{killed});
+    EXPECT_TRUE(library.files.entries[killed].folder);
+    EXPECT_EQ(library.files.entries[foreign].link_to, before.at(foreign).link_to);
+    EXPECT_EQ(library.files.below(join_path("/", "users")),
+              (Strings{join_path("/", "users"), join_path(join_path("/", "users"), "notes.txt")}));
+  }
 }
 
 TEST(RunSplit, SplitsALibrarySideBySideAndKeepsWhatSucceeded) {
