@@ -1,9 +1,11 @@
 #include "run_folder.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "paths.h"
 #include "split_script_file.h"
+#include "split_script_text.h"
 
 namespace {
 
@@ -192,6 +194,7 @@ RunFolder::Claim RunFolder::take_over() {
   const std::optional<std::vector<std::string>> listed = files_.list_held(*held_);
   if (!listed) return fail("cannot read the folder " + path_);
   const std::vector<std::string>& names = *listed;
+  if (has(names, kSplitScriptFileName)) return end_finished_split(names);
   if (std::string why = why_not_a_leftover(names); !why.empty()) return refuse(std::move(why));
   // The leftover is this run's from here on: what of it stays, stays with
   // the marker.
@@ -211,11 +214,45 @@ RunFolder::Claim RunFolder::take_over() {
   return Claim::kClaimed;
 }
 
+// A run writes its script once every page is whole, then removes the
+// document's alias and its marker: a run ended in between left a finished
+// split. Where the script is the one a run writes for the pages in output,
+// and the folder holds nothing else but what a run makes, its ending is
+// finished for it; the folder is refused, as any finished split is.
+RunFolder::Claim RunFolder::end_finished_split(const std::vector<std::string>& names) {
+  const std::string stayed =
+      path_ + " holds a finished split whose marker stayed; if its pages are what you want, remove " +
+      path_of(kRunMarker) + " by hand";
+  std::vector<std::string> others;
+  std::copy_if(names.begin(), names.end(), std::back_inserter(others),
+               [](const std::string& name) { return name != kSplitScriptFileName; });
+  const std::optional<FileSystem::Folder> output =
+      has(names, kOutputFolder) && why_not_a_leftover(others).empty()
+          ? files_.open_folder_in(*held_, std::string(kOutputFolder))
+          : std::nullopt;
+  if (!output) return refuse(stayed);
+  std::vector<std::string> pages = files_.list_held(*output).value_or(std::vector<std::string>());
+  const bool has_alias = has(pages, kDocumentAlias);
+  pages.erase(std::remove(pages.begin(), pages.end(), kDocumentAlias), pages.end());
+  const auto count = static_cast<std::int32_t>(pages.size());
+  bool whole = count > 0;
+  for (std::int32_t page = 1; whole && page <= count; ++page) whole = has(pages, page_name(page));
+  const std::string script = split_script_text(whole ? count : 0);
+  whole =
+      whole && files_.read_file_in(*held_, std::string(kSplitScriptFileName), script.size() + 1) == script;
+  const bool alias_gone = whole && (!has_alias || remove_in(*output, kDocumentAlias)) &&
+                          (!has(names, kDocumentAlias) || remove(kDocumentAlias));
+  files_.close_folder(*output);
+  if (!alias_gone) return refuse(stayed);
+  marker_is_ours_ = true;
+  if (!let_marker_go(true))
+    return refuse(stayed + " (it cannot be removed now: " + files_.last_error() + ")");
+  return refuse(path_ + " already holds a split of " + std::to_string(count) +
+                " pages, finished by a run that was stopped before it removed its marker; the marker is "
+                "removed now");
+}
+
 std::string RunFolder::why_not_a_leftover(const std::vector<std::string>& names) {
-  if (has(names, kSplitScriptFileName)) {
-    return path_ + " holds a finished split whose marker stayed; if its pages are what you want, remove " +
-           path_of(kRunMarker) + " by hand";
-  }
   for (const std::string& name : names) {
     const FileSystem::Kind kind = files_.kind_in(*held_, name);
     bool as_a_run_makes = name == kRunMarker;

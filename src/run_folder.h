@@ -94,6 +94,7 @@ class RunFolder {
   bool holds_only_pages(std::string_view folder);
   Claim place_marker(const std::string& why_lost);
   Claim take_over();
+  Claim end_finished_split(const std::vector<std::string>& names);
   // Why a folder with a marker is not a leftover this run may clear; empty
   // where it is one.
   std::string why_not_a_leftover(const std::vector<std::string>& names);

@@ -47,6 +47,9 @@
 #                         a take-over of a killed run's folder held at its
 #                         first removal: a second one refuses, the first
 #                         splits
+#   killed_as_it_ends     a run killed as it removes its marker, its split
+#                         whole: the same command removes the marker and
+#                         refuses, as it refuses any finished split
 #   same_document_twice_at_once
 #                         rounds of two runs of one document started at once:
 #                         one splits it whole, the other refuses, and neither
@@ -369,6 +372,21 @@ case $case_name in
       fail "the first take-over ended with $status and said: $(cat first.txt)"
     [ "$(ls big-pages/output | wc -l)" -eq 1000 ] || fail "the take-over saved $(ls big-pages/output | wc -l) pages"
     only_pages_and_script big-pages 1000
+    ;;
+  killed_as_it_ends)
+    # Killed at its last call, the removal of its marker, once the split is
+    # whole: the same command removes the marker and refuses, as it refuses
+    # any finished split.
+    bash "$source_dir/tests/make-sample-document.sh" document.djvu 12
+    status=0
+    strace -o /dev/null -e trace=unlink,unlinkat -e inject=unlink,unlinkat:signal=KILL:when=1 \
+      "$program" document.djvu > said.txt 2>&1 || status=$?
+    [ "$status" -eq 137 ] && [ -e document-pages/.djvu-split-document-run ] ||
+      fail "the run was not killed with its marker in: $status, $(ls -A document-pages | tr '\n' ' ')"
+    expect 2 "document-pages already holds a split of 12 pages, finished by a run that was stopped" \
+      "$program" document.djvu
+    only_pages_and_script document-pages 12
+    check_split document.djvu document-pages/output
     ;;
   same_document_twice_at_once)
     bash "$source_dir/tests/make-sample-document.sh" document.djvu 12

@@ -118,11 +118,15 @@ TEST(RunSplit, TheSameCommandFinishesWhatARunKilledAtAnyCallLeft) {
       const bool finished = again.files.has(join_path(again.pages_folder, "script.txt"));
       EXPECT_TRUE(status == kEveryDocumentSplit || (status == kCallRefused && finished))
           << again.processes.printed_as_error;
+      // A run killed after its script, with its marker still in, had
+      // finished: the next run removes the marker and refuses, as it
+      // refuses any finished split, and the split is as a whole run leaves it.
       if (status == kCallRefused) {
-        EXPECT_NE(again.processes.printed_as_error.find("holds a finished split"), std::string::npos)
+        EXPECT_NE(
+            again.processes.printed_as_error.find(
+                "finished by a run that was stopped before it removed its marker; the marker is removed"),
+            std::string::npos)
             << again.processes.printed_as_error;
-        // Its marker aside, the killed run's split is whole.
-        again.files.entries.erase(join_path(again.pages_folder, std::string(kRunMarker)));
       }
       expect_finished_split(again);
       again.expect_untouched();

@@ -415,6 +415,52 @@ TEST(RunSplit, NeverTakesOverAFinishedSplitWhoseMarkerStayed) {
     EXPECT_EQ(check_saved_page(library.files.entries[page_in(library.pages_folder, page)].contents),
               SavedPage::kWhole);
   }
+
+  // Once the scanner lets the marker go, the next run removes it, and still
+  // refuses: the split is kept as a whole run leaves it.
+  library.files.entries[marker].locked = false;
+  library.processes.printed_as_error.clear();
+  EXPECT_EQ(library.split({join_path("/books", "other.djvu")}, library.pages_folder).status, kCallRefused);
+  EXPECT_NE(library.processes.printed_as_error.find("already holds a split of 3 pages"), std::string::npos)
+      << library.processes.printed_as_error;
+  expect_finished_split(library);
+}
+
+// What a finished split holds is checked before its marker goes: a script
+// that is not a run's for the pages there, a page missing, or a file of the
+// user's leaves the marker in, and the message says to see to it by hand.
+TEST(RunSplit, RemovesAStoppedRunsMarkerFromAFinishedSplitOnlyWhereTheSplitIsARunsWhole) {
+  const std::string dir = join_path("/books", "b-pages");
+  const std::string marker = join_path(dir, ".djvu-split-document-run");
+  const struct {
+    const char* what;
+    std::function<void(Library&)> change;
+  } cases[] = {
+      {"a script edited since",
+       [&](Library& l) { l.files.entries[join_path(dir, "script.txt")].contents += "n\n"; }},
+      {"a page missing", [&](Library& l) { l.files.entries.erase(page_in(dir, 2)); }},
+      {"a page past the script's", [&](Library& l) { l.files.add_file(page_in(dir, 4), "AT&T"); }},
+      {"a file of the user's",
+       [&](Library& l) { l.files.add_file(join_path(dir, "notes.txt"), "the user's"); }},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.what);
+    Library library;
+    ASSERT_EQ(library.split({library.book}).status, kEveryDocumentSplit);
+    library.files.add_file(marker, marker_of("this-machine", "77"));
+    test.change(library);
+    const auto before = library.files.entries;
+    library.processes.printed_as_error.clear();
+
+    EXPECT_EQ(library.split({library.book}).status, kCallRefused);
+
+    EXPECT_NE(library.processes.printed_as_error.find(dir + " holds a finished split whose marker stayed"),
+              std::string::npos)
+        << library.processes.printed_as_error;
+    EXPECT_EQ(library.files.entries.size(), before.size());
+    for (const auto& [path, entry] : before)
+      EXPECT_EQ(library.files.entries[path].contents, entry.contents) << path;
+  }
 }
 
 // As djvused.exe in a folder whose path the ANSI code page cannot hold.
