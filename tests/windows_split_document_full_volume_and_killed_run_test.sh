@@ -7,7 +7,10 @@
 #     ends it, part way through a 1000-page split: while it worked, a second
 #     run refused, as its marker was held; djvused.exe ends with it,
 #     and the next run of the same command removes what it left and splits;
-#     but not while the leftover's output is a link to the user's pages.
+#     but not while the leftover's output is a link to the user's pages;
+#   a page held open by another program (without delete sharing) as a failed
+#     run cleans up: it stays, with the marker, and once it is let go the
+#     same command takes the folder over.
 # The mount needs root.
 # Usage: windows_split_document_full_volume_and_killed_run_test.sh TOOL_EXE SPLITTER_EXE LAUNCHER_EXE SOURCE_DIR SCRATCH_DIR WINE...
 set -euo pipefail
@@ -97,4 +100,41 @@ split big.djvu
 [ "$status" -eq 0 ] || fail "the run after the killed one ended with $status: $(cat said.txt)"
 grep -qF "removed what an interrupted run left in big-pages" said.txt || fail "no word of what was removed: $(cat said.txt)"
 [ "$(ls big-pages/output | wc -l)" -eq 1000 ] || fail "the rerun saved $(ls big-pages/output | wc -l) pages"
-echo "a full volume and a killed run, each followed by a split that works"
+
+# A page that another program holds open as a failed run cleans up stays,
+# with the marker; once it is let go, the same command takes over.
+rm -r big-pages
+"${wine[@]}" cmd /c 'programs\djvu-split-document.exe' big.djvu > failed-said.txt 2>&1 &
+failed=$!
+for ((tick = 0; tick < 600; tick++)); do
+  [ "$(ls big-pages/output 2> /dev/null | wc -l)" -ge 20 ] && break
+  sleep 0.05
+done
+"${wine[@]}" "$HOLD_OPEN_EXE" 'big-pages\output\0001.djvu' > holder.txt 2>&1 &
+holder=$!
+for ((tick = 0; tick < 200; tick++)); do
+  grep -q held holder.txt && break
+  sleep 0.05
+done
+grep -q held holder.txt || fail "the page could not be held open: $(cat holder.txt)"
+# djvused.exe ended part way: the run fails and cleans up.
+"${wine[@]}" taskkill /f /im djvused.exe > /dev/null || fail "taskkill could not end djvused.exe"
+status=0
+wait "$failed" || status=$?
+[ "$status" -eq 1 ] || fail "the run whose djvused was ended ended with $status: $(cat failed-said.txt)"
+grep -qF "what could not be removed is still in big-pages, and the same command takes it over" failed-said.txt ||
+  fail "the failed run does not say what stayed: $(cat failed-said.txt)"
+[ -e big-pages/output/0001.djvu ] && [ -e big-pages/.djvu-split-document-run ] ||
+  fail "the held page, or the marker with it, went: $(ls -A big-pages | tr '\n' ' ')"
+kill "$holder" 2> /dev/null || true
+pkill -x hold_open.exe || true
+wait "$holder" || true
+for ((tick = 0; tick < 100; tick++)); do
+  pgrep -x hold_open.exe > /dev/null || break
+  sleep 0.1
+done
+split big.djvu
+[ "$status" -eq 0 ] || fail "the run after the page was let go ended with $status: $(cat said.txt)"
+grep -qF "removed what an interrupted run left in big-pages" said.txt || fail "no word of what was removed: $(cat said.txt)"
+[ "$(ls big-pages/output | wc -l)" -eq 1000 ] || fail "the rerun saved $(ls big-pages/output | wc -l) pages"
+echo "a full volume, a killed run and a page held open at clean-up, each followed by a split that works"
