@@ -65,10 +65,10 @@ RunFolder::Claim RunFolder::claim_folder() {
     return refuse("cannot reach " + path_ + ": " + files_.last_error());
   if (kind == FileSystem::Kind::kMissing) {
     // The missing folders from the top down, so that a failure can remove
-    // again those that this run made.
+    // again those that this run made; a work folder's place is never made.
     std::vector<std::string> missing;
     for (std::string folder = parent_path(path_);
-         !folder.empty() && files_.kind_of(folder) == FileSystem::Kind::kMissing;
+         !work_folder_ && !folder.empty() && files_.kind_of(folder) == FileSystem::Kind::kMissing;
          folder = parent_path(folder)) {
       missing.push_back(folder);
       if (parent_path(folder) == folder) break;
