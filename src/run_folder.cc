@@ -226,10 +226,8 @@ RunFolder::Claim RunFolder::end_finished_split(const std::vector<std::string>& n
   std::vector<std::string> others;
   std::copy_if(names.begin(), names.end(), std::back_inserter(others),
                [](const std::string& name) { return name != kSplitScriptFileName; });
-  const std::optional<FileSystem::Folder> output =
-      has(names, kOutputFolder) && why_not_a_leftover(others).empty()
-          ? files_.open_folder_in(*held_, std::string(kOutputFolder))
-          : std::nullopt;
+  if (!has(names, kOutputFolder) || !why_not_a_leftover(others).empty()) return refuse(stayed);
+  const std::optional<FileSystem::Folder> output = files_.open_folder_in(*held_, std::string(kOutputFolder));
   if (!output) return refuse(stayed);
   std::vector<std::string> pages = files_.list_held(*output).value_or(std::vector<std::string>());
   const bool has_alias = has(pages, kDocumentAlias);
