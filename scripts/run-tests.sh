@@ -14,9 +14,11 @@ cd "$(dirname "$0")/.."
 # The Windows tests' Wine and djvused.exe come from scripts/windows-host.sh,
 # the Debian 12 machine of the package test from scripts/debian-host.sh:
 # they need debootstrap and bubblewrap, and DjVuLibre's build tools. The
-# Debian package is made with debhelper.
+# Debian package is made with debhelper. The end-to-end tests hold runs with
+# strace, and need chattr (e2fsprogs) and pgrep (procps), which a minimal
+# Debian 13 lacks.
 ensure_packages cmake make g++ libgtest-dev googletest djvulibre-bin minidjvu groff-base strace xz-utils \
-  clang libclang-rt-dev libc++-dev libc++abi-dev lld g++-mingw-w64-i686-posix \
+  e2fsprogs procps clang libclang-rt-dev libc++-dev libc++abi-dev lld g++-mingw-w64-i686-posix \
   debootstrap bubblewrap autoconf automake libtool pkg-config \
   build-essential dpkg-dev debhelper lintian zip faketime diffoscope-minimal git
 

@@ -197,7 +197,8 @@ bool DocumentSplit::prepare_work_folder() {
 void DocumentSplit::start_count() {
   saving_ = most_pages_.has_value();
   if (saving_) {
-    start_djvused({source_}, "n\n" + split_script_text_in_output(*most_pages_));
+    planned_ = chosen_of(*most_pages_);
+    start_djvused({source_}, "n\n" + split_script_text_of(planned_, SavedIn::kCurrentFolder));
   } else {
     start_djvused({"-e", "n", source_}, "");
   }
@@ -213,7 +214,16 @@ void DocumentSplit::start_djvused(const std::vector<std::string>& arguments, con
 
 void DocumentSplit::start_split() {
   saving_ = true;
-  start_djvused({source_}, split_script_text_in_output(pages_));
+  planned_ = chosen_;
+  start_djvused({source_}, split_script_text_of(planned_, SavedIn::kCurrentFolder));
+}
+
+std::vector<std::int32_t> DocumentSplit::chosen_of(std::int32_t page_count) const {
+  if (host_.pages) return host_.pages->pages_of(page_count);
+  std::vector<std::int32_t> pages(static_cast<std::size_t>(std::max(page_count, 0)));
+  for (std::size_t index = 0; index < pages.size(); ++index)
+    pages[index] = static_cast<std::int32_t>(index) + 1;
+  return pages;
 }
 
 void DocumentSplit::on_end(const ProcessEnd& ended) {
@@ -227,13 +237,19 @@ void DocumentSplit::on_end(const ProcessEnd& ended) {
     fail("djvused could not count its pages" + djvused_said(ended, true) + how_djvused_ended(ended));
     return;
   }
+  chosen_ = chosen_of(pages_);
+  if (chosen_.empty()) {
+    refuse(given_ + " has " + std::to_string(pages_) + (pages_ == 1 ? " page" : " pages") +
+           ", none of them among the pages asked for (" + host_.pages->text() + ")");
+    return;
+  }
   if (!saving_) {
     start_split();
     return;
   }
   ProcessEnd end = ended;
   // Past the last page, as it should: what it said of that page is no fault.
-  if (end.exit_code == 10 && end.signal.empty() && pages_ < *most_pages_) {
+  if (end.exit_code == 10 && end.signal.empty() && !planned_.empty() && planned_.back() > pages_) {
     end.exit_code = 0;
     end.errors.clear();
   }
@@ -241,7 +257,8 @@ void DocumentSplit::on_end(const ProcessEnd& ended) {
 }
 
 std::int32_t DocumentSplit::pages_saved() {
-  while (pages_saved_ < std::max(pages_, most_pages_.value_or(0)) && work().has_page(pages_saved_ + 1)) {
+  while (static_cast<std::size_t>(pages_saved_) < planned_.size() &&
+         work().has_page(planned_[static_cast<std::size_t>(pages_saved_)])) {
     ++pages_saved_;
   }
   return pages_saved_;
@@ -249,7 +266,7 @@ std::int32_t DocumentSplit::pages_saved() {
 
 void DocumentSplit::finish_split(const ProcessEnd& ended) {
   if (work_) {
-    for (std::int32_t page = 1; page <= pages_; ++page) {
+    for (const std::int32_t page : chosen_) {
       if (!work_->has_page(page)) continue;  // the check says so
       if (!folder_.move_page_from(*work_, page)) {
         fail(folder_.why());
@@ -257,7 +274,7 @@ void DocumentSplit::finish_split(const ProcessEnd& ended) {
       }
     }
   }
-  for (std::int32_t page = 1; page <= pages_; ++page) {
+  for (const std::int32_t page : chosen_) {
     const std::string path = folder_.page_path(page);
     const std::optional<std::string> contents = folder_.read_page(page);
     const SavedPage state = contents ? check_saved_page(*contents) : SavedPage::kEmpty;
@@ -272,13 +289,14 @@ void DocumentSplit::finish_split(const ProcessEnd& ended) {
     fail("djvused failed" + djvused_said(ended) + how_djvused_ended(ended));
     return;
   }
-  if (!folder_.write_script(split_script_text(pages_))) {
+  if (!folder_.write_script(split_script_text_of(chosen_))) {
     fail(folder_.why());
     return;
   }
   if (work_) work_->remove_all();
   const bool marker_removed = folder_.remove_run_files();
-  end(Outcome::kSplit,
-      given_ + ": saved " + std::to_string(pages_) + " pages in " + folder_.path_of(kOutputFolder));
+  const std::string saved =
+      host_.pages ? std::to_string(chosen_.size()) + " of " + std::to_string(pages_) : std::to_string(pages_);
+  end(Outcome::kSplit, given_ + ": saved " + saved + " pages in " + folder_.path_of(kOutputFolder));
   if (!marker_removed) host_.report.say_error(std::string(kProgramName) + ": " + folder_.why());
 }

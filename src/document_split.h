@@ -8,6 +8,7 @@
 
 #include "djvused_host.h"
 #include "file_system.h"
+#include "page_selection.h"
 #include "processes.h"
 #include "run_folder.h"
 #include "split_report.h"
@@ -20,6 +21,7 @@ struct SplitHost {
   SplitReport& report;
   std::string djvused;  // its path
   RunIdentity run;
+  std::optional<PageSelection> pages;  // the pages to save; all where none
 };
 
 // The steps of one document: claim DIR, have djvused count the pages, write
@@ -48,10 +50,10 @@ class DocumentSplit {
   const std::string& folder() const { return folder_path_; }
   std::optional<int> process() const { return process_; }
   Outcome outcome() const { return outcome_; }
-  // Past the count, with the page files saved so far for the running count.
+  // Saving pages, with the page files saved so far for the running count.
   bool saving() const { return outcome_ == Outcome::kRunning && saving_; }
-  // The count, once djvused has told it; 0 before.
-  std::int32_t pages() const { return pages_; }
+  // The pages to save, once djvused has counted them; 0 before.
+  std::int32_t pages() const { return static_cast<std::int32_t>(chosen_.size()); }
   std::int32_t pages_saved();
   // Whether what could not be removed stayed behind, as its message said.
   bool left_something() const { return left_something_; }
@@ -61,6 +63,8 @@ class DocumentSplit {
   void start_djvused(const std::vector<std::string>& arguments, const std::string& input);
   void start_count();
   void start_split();
+  // The pages to save of a document of PAGE_COUNT pages.
+  std::vector<std::int32_t> chosen_of(std::int32_t page_count) const;
   void finish_split(const ProcessEnd& end);
   void end(Outcome outcome, const std::string& why);
   // Removes what the run made for the document; says what stayed, if anything.
@@ -76,7 +80,9 @@ class DocumentSplit {
   bool claimed_folder_ = false;
   std::string source_;                      // what djvused opens
   std::optional<std::int32_t> most_pages_;  // as the header tells; nothing where it does not
-  std::int32_t pages_ = 0;
+  std::int32_t pages_ = 0;                  // the count, once djvused has told it
+  std::vector<std::int32_t> planned_;       // the pages djvused is asked to save
+  std::vector<std::int32_t> chosen_;        // the pages to save, once the count is known
   std::int32_t pages_saved_ = 0;
   bool saving_ = false;
   bool left_something_ = false;

@@ -1,6 +1,7 @@
 #include "run_folder.h"
 
 #include <algorithm>
+#include <charconv>
 #include <iterator>
 
 #include "paths.h"
@@ -229,15 +230,23 @@ RunFolder::Claim RunFolder::end_finished_split(const std::vector<std::string>& n
   if (!has(names, kOutputFolder) || !why_not_a_leftover(others).empty()) return refuse(stayed);
   const std::optional<FileSystem::Folder> output = files_.open_folder_in(*held_, std::string(kOutputFolder));
   if (!output) return refuse(stayed);
-  std::vector<std::string> pages = files_.list_held(*output).value_or(std::vector<std::string>());
-  const bool has_alias = has(pages, kDocumentAlias);
-  pages.erase(std::remove(pages.begin(), pages.end(), kDocumentAlias), pages.end());
-  const auto count = static_cast<std::int32_t>(pages.size());
-  bool whole = count > 0;
-  for (std::int32_t page = 1; whole && page <= count; ++page) whole = has(pages, page_name(page));
-  const std::string script = split_script_text(whole ? count : 0);
-  whole =
-      whole && files_.read_file_in(*held_, std::string(kSplitScriptFileName), script.size() + 1) == script;
+  const std::vector<std::string> names_in_output =
+      files_.list_held(*output).value_or(std::vector<std::string>());
+  const bool has_alias = has(names_in_output, kDocumentAlias);
+  // The pages by number, each under the name a run gives it.
+  std::vector<std::int32_t> pages;
+  bool whole = true;
+  for (const std::string& name : names_in_output) {
+    if (name == kDocumentAlias) continue;
+    std::int32_t page = 0;
+    const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), page);
+    whole = whole && error == std::errc() && page > 0 && page_name(page) == name;
+    pages.push_back(page);
+  }
+  std::sort(pages.begin(), pages.end());
+  const std::string script = split_script_text_of(pages);
+  whole = whole && !pages.empty() &&
+          files_.read_file_in(*held_, std::string(kSplitScriptFileName), script.size() + 1) == script;
   const bool alias_gone = whole && (!has_alias || remove_in(*output, kDocumentAlias)) &&
                           (!has(names, kDocumentAlias) || remove(kDocumentAlias));
   files_.close_folder(*output);
@@ -245,7 +254,7 @@ RunFolder::Claim RunFolder::end_finished_split(const std::vector<std::string>& n
   marker_is_ours_ = true;
   if (!let_marker_go(true))
     return refuse(stayed + " (it cannot be removed now: " + files_.last_error() + ")");
-  return refuse(path_ + " already holds a split of " + std::to_string(count) +
+  return refuse(path_ + " already holds a split of " + std::to_string(pages.size()) +
                 " pages, finished by a run that was stopped before it removed its marker; the marker is "
                 "removed now");
 }

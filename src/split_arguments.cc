@@ -46,6 +46,15 @@ SplitRequest parse_split_arguments(const std::vector<std::string>& arguments, bo
       if (!jobs)
         return refused("-j takes a whole number from 1 to " + std::to_string(kMaxJobs) + ", not " + count);
       request.jobs = *jobs;
+    } else if (argument.rfind("-p", 0) == 0 || argument == "--pages" || argument.rfind("--pages=", 0) == 0) {
+      const bool separate = argument == "-p" || argument == "--pages";
+      if (separate && index + 1 == arguments.size()) return refused(argument + " needs a list of pages");
+      const std::string list = separate                             ? arguments[++index]
+                               : argument.rfind("--pages=", 0) == 0 ? argument.substr(8)
+                                                                    : argument.substr(2);
+      std::string why;
+      request.pages = PageSelection::parse(list, why);
+      if (!request.pages) return refused(why);
     } else if (is_existing_file(argument)) {
       names.push_back(argument);
     } else {

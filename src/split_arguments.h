@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "page_selection.h"
+
 // What a call of the one-step split asks for.
 struct SplitRequest {
   enum class Kind { kSplit, kHelp, kRefused };
@@ -13,6 +15,7 @@ struct SplitRequest {
   std::vector<std::string> documents;
   std::optional<std::string> folder;  // DIR of "DOC DIR": where the one document's pages go
   int jobs = 0;                       // documents split side by side; 0: one per processor
+  std::optional<PageSelection> pages;  // the pages to save; every page where none
   std::string refusal;                // why the call is refused, for its message
 };
 
@@ -23,6 +26,7 @@ inline constexpr int kMaxJobs = 64;
 // Reads the arguments after the program's name:
 //   --help, -h (and /? where windows_conventions): the usage;
 //   -j N or -jN: split N documents side by side;
+//   -p LIST, -pLIST, --pages=LIST or --pages LIST: save only these pages;
 //   --: every later argument is a document, even one that begins with "-";
 //   DOC DIR: two names, of which the second is not an existing file (a new or
 //     empty folder is meant), split DOC into DIR;

@@ -87,8 +87,8 @@ std::string split_usage() {
   std::string text =
       "Splits multi-page DjVu documents into one document per page.\n"
       "\n"
-      "usage: djvu-split-document [-j N] DOC.djvu [DIR]\n"
-      "       djvu-split-document [-j N] DOC.djvu DOC.djvu...\n"
+      "usage: djvu-split-document [-j N] [-p LIST] DOC.djvu [DIR]\n"
+      "       djvu-split-document [-j N] [-p LIST] DOC.djvu DOC.djvu...\n"
       "\n"
       "The pages of one document go to DIR/output/0001.djvu, 0002.djvu, ...;\n"
       "DIR is NAME-pages beside NAME.djvu unless given, and must be new or\n"
@@ -98,6 +98,9 @@ std::string split_usage() {
       "made for that document is removed, so that the same command works again.\n"
       "\n"
       "  -j N    split N documents side by side (default: one per processor)\n"
+      "  -p LIST, --pages=LIST\n"
+      "          save only these pages, under their own numbers: LIST is numbers\n"
+      "          and ranges joined by commas, such as 5,3-9,12- (12 to the last)\n"
       "  --      the names that follow are documents, even one beginning with -\n"
       "  -h, --help";
   text += kWindowsPaths
@@ -119,6 +122,6 @@ std::string split_usage() {
 
 std::string refused_call_message(const std::string& why) {
   const std::string program(kProgramName);
-  return program + ": " + why + "\nusage: " + program + " [-j N] DOC.djvu [DIR]  (" + program +
+  return program + ": " + why + "\nusage: " + program + " [-j N] [-p LIST] DOC.djvu [DIR]  (" + program +
          " --help tells more)\n";
 }

@@ -44,6 +44,7 @@ SplitRunResult split_all(const SplitRequest& request, SplitHost& host) {
     return {kCallRefused, false};
   }
   host.run = host.processes.this_run();
+  host.pages = request.pages;
 
   Documents documents;
   for (const std::string& given : request.documents) {
@@ -115,7 +116,7 @@ SplitRunResult run_split(const SplitRequest& request, FileSystem& files, Process
       break;
   }
   SplitReport report(console);
-  SplitHost host{files, processes, djvused_host, report, "", {}};
+  SplitHost host{files, processes, djvused_host, report, "", {}, std::nullopt};
   const SplitRunResult result = split_all(request, host);
   if (console.alone_on_console() && !result.interrupted) {
     console.print("\nPress any key to close this window.");

@@ -14,23 +14,28 @@ std::optional<std::int32_t> page_count_in_text(std::string_view text) {
   return take_page_count(reader);
 }
 
-namespace {
-
-template <typename WriteEntry>
-std::string script_text(std::int32_t page_count, WriteEntry write_entry) {
+std::string split_script_text(std::int32_t page_count) {
   StringDisk disk;
   {
     TextWriter script(disk);
     open_split_script(script);
-    for_each_page(1, page_count, [&](std::int32_t page) { write_entry(script, page); });
+    for_each_page(1, page_count, [&script](std::int32_t page) { write_page_entry(script, page); });
   }
   return disk.contents;
 }
 
-}  // namespace
-
-std::string split_script_text(std::int32_t page_count) { return script_text(page_count, write_page_entry); }
-
-std::string split_script_text_in_output(std::int32_t page_count) {
-  return script_text(page_count, write_page_entry_in_output);
+std::string split_script_text_of(const std::vector<std::int32_t>& pages, SavedIn saved_in) {
+  StringDisk disk;
+  {
+    TextWriter script(disk);
+    open_split_script(script);
+    for (const std::int32_t page : pages) {
+      if (saved_in == SavedIn::kOutput) {
+        write_page_entry(script, page);
+      } else {
+        write_page_entry_in_output(script, page);
+      }
+    }
+  }
+  return disk.contents;
 }

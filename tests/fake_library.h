@@ -52,9 +52,13 @@ struct Library {
     files.add_file(join_path("/books", "other.txt"), "mine");
   }
 
+  // The pages each split saves: all where none.
+  std::optional<PageSelection> pages;
+
   SplitRunResult split(Strings documents, std::optional<std::string> folder = std::nullopt, int jobs = 0) {
-    return run_split(split_of(std::move(documents), std::move(folder), jobs), files, processes, processes,
-                     processes);
+    SplitRequest request = split_of(std::move(documents), std::move(folder), jobs);
+    request.pages = pages;
+    return run_split(request, files, processes, processes, processes);
   }
 
   // The document and the file beside it are as they were.

@@ -49,6 +49,21 @@ TEST(ParseSplitArguments, TellsOneDocumentAndItsFolderFromSeveralDocuments) {
   }
 }
 
+// Every spelling of the page list, which never counts as a document or DIR.
+TEST(ParseSplitArguments, TakesThePagesToSaveInEverySpelling) {
+  for (const Strings& arguments :
+       {Strings{"-p", "2,5-", "book.djvu", "pages"}, Strings{"-p2,5-", "book.djvu", "pages"},
+        Strings{"book.djvu", "--pages=2,5-", "pages"}, Strings{"--pages", "2,5-", "book.djvu", "pages"}}) {
+    const SplitRequest request = parse(arguments);
+    ASSERT_EQ(request.kind, Kind::kSplit) << arguments[0] << ": " << request.refusal;
+    EXPECT_EQ(request.documents, Strings{"book.djvu"});
+    EXPECT_EQ(request.folder, "pages");
+    ASSERT_TRUE(request.pages);
+    EXPECT_EQ(request.pages->pages_of(7), (std::vector<std::int32_t>{2, 5, 6, 7}));
+  }
+  EXPECT_FALSE(parse({"book.djvu"}).pages);
+}
+
 TEST(ParseSplitArguments, GivesTheUsageOrRefusesWithAReason) {
   const struct {
     Strings arguments;
@@ -66,6 +81,10 @@ TEST(ParseSplitArguments, GivesTheUsageOrRefusesWithAReason) {
       {{"-j", "0", "book.djvu"}, false, Kind::kRefused, "-j takes a whole number from 1 to 64, not 0"},
       {{"-j65", "book.djvu"}, false, Kind::kRefused, "-j takes a whole number from 1 to 64, not 65"},
       {{"-j", "two", "book.djvu"}, false, Kind::kRefused, "-j takes a whole number from 1 to 64, not two"},
+      {{"book.djvu", "-p"}, false, Kind::kRefused, "-p needs a list of pages"},
+      {{"book.djvu", "--pages"}, false, Kind::kRefused, "--pages needs a list of pages"},
+      {{"--pages=", "book.djvu"}, false, Kind::kRefused, "the page list is empty"},
+      {{"-p", "0", "book.djvu"}, false, Kind::kRefused, "'0' in the page list 0 is no page number"},
   };
   for (const auto& test : cases) {
     const SplitRequest request = parse(test.arguments, test.windows_conventions);

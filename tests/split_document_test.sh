@@ -50,6 +50,11 @@
 #   killed_as_it_ends     a run killed as it removes its marker, its split
 #                         whole: the same command removes the marker and
 #                         refuses, as it refuses any finished split
+#   chosen_pages          --pages: the pages asked for, byte for byte as
+#                         djvused's own save-page-with gives them, under their
+#                         own numbers, with their entries alone in script.txt;
+#                         a document with none of them refused; a malformed
+#                         list refused before anything is made
 #   same_document_twice_at_once
 #                         rounds of two runs of one document started at once:
 #                         one splits it whole, the other refuses, and neither
@@ -206,7 +211,7 @@ case $case_name in
     mkdir indirect && djvmcvt -i document.djvu indirect index.djvu && rm indirect/page-2.djvu
     expect 1 "page 2 of 2, indirect/index-pages/output/0002.djvu, is missing" "$program" indirect/index.djvu
     for option in --help -h; do
-      expect 0 "usage: djvu-split-document [-j N] DOC.djvu [DIR]" "$program" "$option"
+      expect 0 "usage: djvu-split-document [-j N] [-p LIST] DOC.djvu [DIR]" "$program" "$option"
     done
     [ "$(cat holds-a-file/notes.txt)" = mine ] && [ "$(ls -A holds-a-file)" = notes.txt ] ||
       fail "holds-a-file was changed"
@@ -292,6 +297,7 @@ case $case_name in
     # with the marker; once it can be, the same command takes over.
     rm -r big-pages
     split_big_document_in_background
+    command -v chattr > /dev/null || fail "chattr not found; install e2fsprogs"
     chattr +i big-pages/output/0001.djvu || fail "chattr +i: this file system keeps no immutable files"
     kill -s INT "$pid"
     wait "$pid" || true
@@ -387,6 +393,31 @@ case $case_name in
       "$program" document.djvu
     only_pages_and_script document-pages 12
     check_split document.djvu document-pages/output
+    ;;
+  chosen_pages)
+    # The pages asked for, each byte for byte what djvused's own select and
+    # save-page-with give, under its own number; a library where one
+    # document has none of them; a malformed list, refused before anything.
+    bash "$source_dir/tests/make-sample-document.sh" document.djvu 12
+    bash "$source_dir/tests/make-sample-document.sh" short.djvu 2
+    expect 2 "short.djvu has 2 pages, none of them among the pages asked for (11-,3,5-4); nothing was kept" \
+      "$program" --pages=11-,3,5-4 document.djvu short.djvu
+    grep -qF "document.djvu: saved 5 of 12 pages in document-pages/output" said.txt ||
+      fail "the selection's line does not say what was saved: $(cat said.txt)"
+    [ ! -e short-pages ] || fail "the refused document left short-pages"
+    [ "$(ls document-pages/output | tr '\n' ' ')" = "0003.djvu 0004.djvu 0005.djvu 0011.djvu 0012.djvu " ] ||
+      fail "the selection saved $(ls document-pages/output | tr '\n' ' ')"
+    mkdir by-djvused
+    for page in 3 4 5 11 12; do
+      name=$(printf '%04d.djvu' "$page")
+      djvused document.djvu -e "select $page; save-page-with by-djvused/$name"
+      cmp document-pages/output/$name by-djvused/$name || fail "page $page differs from djvused's own"
+    done
+    cmp -s document-pages/script.txt <(for page in 3 4 5 11 12; do
+      printf 'select %d\r\nsave-page-with  output/%04d.djvu\r\n' "$page" "$page"
+    done) || fail "script.txt is not the entries of the pages saved: $(cat document-pages/script.txt)"
+    expect 2 "'3-x' in the page list 1,3-x is no page number" "$program" -p 1,3-x document.djvu fresh
+    [ ! -e fresh ] || fail "the refused list made fresh"
     ;;
   same_document_twice_at_once)
     bash "$source_dir/tests/make-sample-document.sh" document.djvu 12

@@ -530,6 +530,63 @@ TEST(RunSplit, LetsDjvusedWorkInAPlainFolderWhereItCannotWorkInDir) {
   }
 }
 
+// A selection saves its pages under their own numbers, each proven whole,
+// with the tool's entries of those pages alone in script.txt; djvused is
+// asked for no other page. A document that has none of them is refused,
+// and nothing is made for it.
+TEST(RunSplit, SavesOnlyTheChosenPagesUnderTheirOwnNumbers) {
+  const std::string a = join_path("/books", "a.djvu");
+  const std::string b = join_path("/books", "b.djvu");
+  const std::string c = join_path("/books", "c.djvu");
+  const struct {
+    const char* what;
+    std::string contents;
+  } kinds[] = {
+      {"bundled", fake_document(9)},
+      {"of no kind the header tells", fake_document_of_no_known_kind(9)},
+  };
+  for (const auto& kind : kinds) {
+    SCOPED_TRACE(kind.what);
+    Library library;
+    library.files.add_file(a, kind.contents);
+    library.files.add_file(c, fake_document(2));
+    std::string why;
+    library.pages = PageSelection::parse("8-,3,5-4", why);
+    ASSERT_TRUE(library.pages) << why;
+
+    EXPECT_EQ(library.split({a, b, c}, std::nullopt, 1).status, kCallRefused);
+
+    const std::string dir = join_path("/books", "a-pages");
+    Strings expected = {dir, join_path(dir, "output"), join_path(dir, "script.txt")};
+    for (const int page : {3, 4, 5, 8, 9}) {
+      expected.push_back(page_in(dir, page));
+      EXPECT_EQ(check_saved_page(library.files.entries[page_in(dir, page)].contents), SavedPage::kWhole);
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(library.files.below(dir), expected);
+    std::string script;
+    for (const int page : {3, 4, 5, 8, 9}) {
+      char entry[64];
+      std::snprintf(entry, sizeof entry, "select %d\r\nsave-page-with  output/%04d.djvu\r\n", page, page);
+      script += entry;
+    }
+    EXPECT_EQ(library.files.entries[join_path(dir, "script.txt")].contents, script);
+    for (const auto& started : library.processes.started) {
+      for (const char* other : {"select 1\r", "select 2\r", "select 6\r", "select 7\r"})
+        EXPECT_EQ(started.input.find(other), std::string::npos) << started.input;
+    }
+    const std::string said = library.processes.printed + library.processes.printed_as_error;
+    EXPECT_NE(said.find(a + ": saved 5 of 9 pages in " + join_path(dir, "output")), std::string::npos)
+        << said;
+    EXPECT_NE(said.find(b + ": saved 1 of 3 pages"), std::string::npos) << said;  // page 3 alone
+    EXPECT_NE(
+        said.find(c + " has 2 pages, none of them among the pages asked for (8-,3,5-4); nothing was kept"),
+        std::string::npos)
+        << said;
+    EXPECT_FALSE(library.files.has(join_path("/books", "c-pages")));
+  }
+}
+
 TEST(RunSplit, SplitsALibrarySideBySideAndKeepsWhatSucceeded) {
   Library library;
   Strings documents;
