@@ -44,10 +44,15 @@ std::optional<PageSelection> PageSelection::parse(std::string_view list, std::st
       last = trimmed(end).empty() ? std::optional<std::int32_t>(INT32_MAX) : page_number(end);
     }
     if (!first || !last) {
-      why = trimmed(part).empty()
-                ? "an empty part in the page list " + selection.text_
-                : "'" + std::string(trimmed(part)) + "' in the page list " + selection.text_ +
-                      " is no page number from 1 to " + std::to_string(INT32_MAX) + " nor a range of them";
+      // Appended piece by piece: GCC 12 warns of an overlap that is not
+      // there in a chain of + on std::string.
+      why = trimmed(part).empty() ? "an empty part" : "'";
+      if (!trimmed(part).empty()) why.append(trimmed(part)).append("'");
+      why.append(" in the page list ").append(selection.text_);
+      if (!trimmed(part).empty())
+        why.append(" is no page number from 1 to ")
+            .append(std::to_string(INT32_MAX))
+            .append(" nor a range of them");
       return std::nullopt;
     }
     selection.ranges_.push_back({std::min(*first, *last), std::max(*first, *last)});
