@@ -13,7 +13,9 @@
 #   on_path   djvu-split-document.exe DOC DIR from a console, djvused.exe found
 #             on PATH;
 #   share     a document on a network share, named \\nas\books\..., which
-#             Wine serves from a folder here.
+#             Wine serves from a folder here;
+#   chosen    --pages: the pages asked for, byte for byte as djvused.exe's
+#             own select and save-page-with give them.
 # Each split must leave exactly 0001.djvu ... 0012.djvu, each one page that
 # renders (ddjvu, on the Linux side) like its page in the source.
 # Usage: windows_split_document_end_to_end_test.sh TOOL_EXE SPLITTER_EXE LAUNCHER_EXE SOURCE_DIR SCRATCH_DIR WINE...
@@ -103,4 +105,24 @@ rm -rf "$prefix/dosdevices/unc/nas"
 [ "$status" -eq 0 ] || fail "the split on the network share ended with status $status: $(cat share/said.txt)"
 check_split document.djvu "share/books/Annual report-pages/output"
 
-echo "$pages pages split five ways, each rendering as in the source"
+# chosen: pages 2 and 10 to the last, each byte for byte what djvused.exe's
+# own select and save-page-with give, with their entries alone in script.txt.
+mkdir chosen
+cp "$splitter" "$djvused_exe" document.djvu chosen/
+(cd chosen && "${wine[@]}" cmd /c djvu-split-document.exe --pages=10-,2 document.djvu > said.txt) ||
+  fail "djvu-split-document.exe --pages=10-,2 ended with status $?: $(cat chosen/said.txt)"
+grep -qF "saved 4 of $pages pages" chosen/said.txt || fail "the selection's line: $(cat chosen/said.txt)"
+[ "$(ls chosen/document-pages/output | tr '\n' ' ')" = "0002.djvu 0010.djvu 0011.djvu 0012.djvu " ] ||
+  fail "the selection saved $(ls chosen/document-pages/output | tr '\n' ' ')"
+mkdir chosen/by-djvused
+for page in 2 10 11 12; do
+  name=$(printf '%04d.djvu' "$page")
+  (cd chosen && "${wine[@]}" djvused.exe document.djvu -e "select $page; save-page-with by-djvused/$name") ||
+    fail "djvused.exe could not save page $page"
+  cmp "chosen/document-pages/output/$name" "chosen/by-djvused/$name" || fail "page $page differs from djvused.exe's own"
+done
+cmp -s chosen/document-pages/script.txt <(for page in 2 10 11 12; do
+  printf 'select %d\r\nsave-page-with  output/%04d.djvu\r\n' "$page" "$page"
+done) || fail "script.txt is not the entries of the pages saved: $(cat chosen/document-pages/script.txt)"
+
+echo "$pages pages split five ways, each rendering as in the source, and a selection as djvused.exe saves it"
