@@ -38,6 +38,8 @@ SplitRequest parse_split_arguments(const std::vector<std::string>& arguments, bo
     } else if (argument == "--help" || argument == "-h" || asks_for_help_the_windows_way) {
       request.kind = SplitRequest::Kind::kHelp;
       return request;
+    } else if (argument == "-q" || argument == "--quiet") {
+      request.quiet = true;
     } else if (argument.rfind("-j", 0) == 0) {
       const bool separate = argument == "-j";
       if (separate && index + 1 == arguments.size()) return refused("-j needs a number of documents");

@@ -16,6 +16,7 @@ struct SplitRequest {
   std::optional<std::string> folder;  // DIR of "DOC DIR": where the one document's pages go
   int jobs = 0;                       // documents split side by side; 0: one per processor
   std::optional<PageSelection> pages;  // the pages to save; every page where none
+  bool quiet = false;                  // errors only
   std::string refusal;                // why the call is refused, for its message
 };
 
@@ -27,6 +28,7 @@ inline constexpr int kMaxJobs = 64;
 //   --help, -h (and /? where windows_conventions): the usage;
 //   -j N or -jN: split N documents side by side;
 //   -p LIST, -pLIST, --pages=LIST or --pages LIST: save only these pages;
+//   -q, --quiet: errors only;
 //   --: every later argument is a document, even one that begins with "-";
 //   DOC DIR: two names, of which the second is not an existing file (a new or
 //     empty folder is meant), split DOC into DIR;

@@ -3,6 +3,7 @@
 #include "paths.h"
 
 void SplitReport::say(const std::string& line) {
+  if (quiet_) return;
   clear_running_count();
   console_.print(line + "\n");
 }
@@ -21,7 +22,7 @@ void SplitReport::clear_running_count() {
 }
 
 void SplitReport::draw_running_count(const std::vector<PagesSaved>& saving) {
-  if (!console_.output_is_console() || saving.empty()) return;
+  if (!draws_running_count() || saving.empty()) return;
   std::string text = "saving pages: ";
   for (const PagesSaved& document : saving) {
     if (&document != &saving.front()) text += ", ";
@@ -87,8 +88,8 @@ std::string split_usage() {
   std::string text =
       "Splits multi-page DjVu documents into one document per page.\n"
       "\n"
-      "usage: djvu-split-document [-j N] [-p LIST] DOC.djvu [DIR]\n"
-      "       djvu-split-document [-j N] [-p LIST] DOC.djvu DOC.djvu...\n"
+      "usage: djvu-split-document [-j N] [-p LIST] [-q] DOC.djvu [DIR]\n"
+      "       djvu-split-document [-j N] [-p LIST] [-q] DOC.djvu DOC.djvu...\n"
       "\n"
       "The pages of one document go to DIR/output/0001.djvu, 0002.djvu, ...;\n"
       "DIR is NAME-pages beside NAME.djvu unless given, and must be new or\n"
@@ -98,6 +99,7 @@ std::string split_usage() {
       "made for that document is removed, so that the same command works again.\n"
       "\n"
       "  -j N    split N documents side by side (default: one per processor)\n"
+      "  -q, --quiet  say nothing but errors\n"
       "  -p LIST, --pages=LIST\n"
       "          save only these pages, under their own numbers: LIST is numbers\n"
       "          and ranges joined by commas, such as 5,3-9,12- (12 to the last)\n"
@@ -122,6 +124,6 @@ std::string split_usage() {
 
 std::string refused_call_message(const std::string& why) {
   const std::string program(kProgramName);
-  return program + ": " + why + "\nusage: " + program + " [-j N] [-p LIST] DOC.djvu [DIR]  (" + program +
+  return program + ": " + why + "\nusage: " + program + " [-j N] [-p LIST] [-q] DOC.djvu [DIR]  (" + program +
          " --help tells more)\n";
 }

@@ -38,10 +38,11 @@ struct PagesSaved {
 // running count on a console, and the summary of several.
 class SplitReport {
  public:
-  explicit SplitReport(Console& console) : console_(console) {}
+  // quiet: errors alone, no running count.
+  SplitReport(Console& console, bool quiet) : console_(console), quiet_(quiet) {}
 
   void say(const std::string& line);
-  bool draws_running_count() { return console_.output_is_console(); }
+  bool draws_running_count() { return !quiet_ && console_.output_is_console(); }
   void say_error(const std::string& line);
   // Redraws the running count in place, where output is a console.
   void draw_running_count(const std::vector<PagesSaved>& saving);
@@ -54,6 +55,7 @@ class SplitReport {
 
  private:
   Console& console_;
+  bool quiet_;
   std::size_t drawn_ = 0;  // characters of the running count on the console
 };
 

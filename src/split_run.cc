@@ -115,7 +115,7 @@ SplitRunResult run_split(const SplitRequest& request, FileSystem& files, Process
     case SplitRequest::Kind::kSplit:
       break;
   }
-  SplitReport report(console);
+  SplitReport report(console, request.quiet);
   SplitHost host{files, processes, djvused_host, report, "", {}, std::nullopt};
   const SplitRunResult result = split_all(request, host);
   if (console.alone_on_console() && !result.interrupted) {

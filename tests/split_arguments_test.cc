@@ -64,6 +64,17 @@ TEST(ParseSplitArguments, TakesThePagesToSaveInEverySpelling) {
   EXPECT_FALSE(parse({"book.djvu"}).pages);
 }
 
+TEST(ParseSplitArguments, TakesQuietInBothSpellings) {
+  for (const Strings& arguments :
+       {Strings{"-q", "book.djvu", "pages"}, Strings{"book.djvu", "--quiet", "pages"}}) {
+    const SplitRequest request = parse(arguments);
+    ASSERT_EQ(request.kind, Kind::kSplit) << request.refusal;
+    EXPECT_TRUE(request.quiet);
+    EXPECT_EQ(request.folder, "pages");
+  }
+  EXPECT_FALSE(parse({"book.djvu"}).quiet);
+}
+
 TEST(ParseSplitArguments, GivesTheUsageOrRefusesWithAReason) {
   const struct {
     Strings arguments;

@@ -192,7 +192,7 @@ case $case_name in
     expect 2 "djvused not found" env PATH="$PWD/bin" "$program" document.djvu no-djvused
     expect 1 "broken.djvu: djvused could not count its pages" "$program" broken.djvu
     expect 1 "empty-dir is empty again" "$program" broken.djvu empty-dir
-    expect 2 "no such option: -q" "$program" -q document.djvu
+    expect 2 "no such option: -x" "$program" -x document.djvu
     if [ "$(id -u)" -eq 0 ]; then
       # As nobody, in a folder nobody may enter, outside the checkout, which
       # may lie in a private home.
@@ -211,7 +211,7 @@ case $case_name in
     mkdir indirect && djvmcvt -i document.djvu indirect index.djvu && rm indirect/page-2.djvu
     expect 1 "page 2 of 2, indirect/index-pages/output/0002.djvu, is missing" "$program" indirect/index.djvu
     for option in --help -h; do
-      expect 0 "usage: djvu-split-document [-j N] [-p LIST] DOC.djvu [DIR]" "$program" "$option"
+      expect 0 "usage: djvu-split-document [-j N] [-p LIST] [-q] DOC.djvu [DIR]" "$program" "$option"
     done
     [ "$(cat holds-a-file/notes.txt)" = mine ] && [ "$(ls -A holds-a-file)" = notes.txt ] ||
       fail "holds-a-file was changed"

@@ -587,6 +587,22 @@ TEST(RunSplit, SavesOnlyTheChosenPagesUnderTheirOwnNumbers) {
   }
 }
 
+// Quiet, on a console too: the errors, and nothing else, no running count
+// nor a document's line nor the summary.
+TEST(RunSplit, SaysNothingButErrorsWhenQuiet) {
+  Library library;
+  library.quiet = true;
+  library.processes.console = true;
+
+  EXPECT_EQ(library.split({library.book, join_path("/books", "missing.djvu")}).status, kCallRefused);
+
+  expect_finished_split(library);
+  EXPECT_EQ(library.processes.printed, "");
+  EXPECT_EQ(
+      library.processes.printed_as_error,
+      "djvu-split-document: no such document: /books/missing.djvu\n1 of 2 documents split, 1 refused\n");
+}
+
 TEST(RunSplit, SplitsALibrarySideBySideAndKeepsWhatSucceeded) {
   Library library;
   Strings documents;
