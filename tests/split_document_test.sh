@@ -40,13 +40,14 @@
 #                         (needs root, for the owner and the mount)
 #   swapped_for_links     output swapped for a link to the user's pages as
 #                         djvused starts, and DIR for a link to the user's
-#                         folder as an interrupted run cleans up: the user's
+#                         folder as a failed run cleans up: the user's
 #                         files stay as they were, the run works on in the
 #                         folders it holds (strace holds the run at the call)
 #   two_take_overs_at_once
 #                         a take-over of a killed run's folder held at its
 #                         first removal: a second one refuses, the first
-#                         splits
+#                         splits (the run to take over is killed by its
+#                         djvused, a wrapper, once the pages are saved)
 #   killed_as_it_ends     a run killed as it removes its marker, its split
 #                         whole: the same command removes the marker and
 #                         refuses, as it refuses any finished split
@@ -115,6 +116,12 @@ split_big_document_in_background() {
     [ "$(ls big-pages/output 2> /dev/null | wc -l)" -ge 20 ] && break
     sleep 0.05
   done
+}
+
+# traced STRACE_ARGUMENTS...: strace, with the sanitizers' leak check off,
+# as LeakSanitizer does not work under ptrace.
+traced() {
+  ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace "$@"
 }
 
 # wait_for_path PATH: until PATH exists, for at most ten seconds.
@@ -285,7 +292,7 @@ case $case_name in
     wait "$pid" || true
     pages_left=$(ls big-pages/output | wc -l)
     status=0
-    strace -f -o /dev/null -e trace=unlink,unlinkat -e inject=unlink,unlinkat:signal=KILL:when=3 \
+    traced -f -o /dev/null -e trace=unlink,unlinkat -e inject=unlink,unlinkat:signal=KILL:when=3 \
       "$program" big.djvu > said.txt 2>&1 || status=$?
     [ "$status" -eq 137 ] || fail "the take-over was not killed at its third removal: $status, $(cat said.txt)"
     [ "$(ls big-pages/output | wc -l)" -eq $((pages_left - 2)) ] ||
@@ -326,7 +333,7 @@ case $case_name in
     # djvused saves in the folder the run holds, never through the link.
     bash "$source_dir/tests/make-sample-document.sh" document.djvu 12
     mkdir users-pages && printf "the user's page\n" > users-pages/0001.djvu
-    strace -f -o /dev/null -e trace=fchdir -e inject=fchdir:delay_exit=2000000 \
+    traced -f -o /dev/null -e trace=fchdir -e inject=fchdir:delay_exit=2000000 \
       "$program" document.djvu > said.txt 2>&1 &
     pid=$!
     wait_for_path document-pages/output
@@ -338,46 +345,58 @@ case $case_name in
       fail "djvused wrote through the link: the user's folder holds $(ls users-pages | tr '\n' ' ')"
     [ "$status" -eq 0 ] || fail "the run ended with $status: $(cat said.txt)"
     check_split document.djvu document-pages/held-output
-    # DIR swapped for a link to the user's folder as an interrupted run
-    # begins to clean up: the clean-up goes on in the folder it holds.
-    a_big_document big.djvu
-    mkdir -p users-book/output
+    # DIR swapped for a link to the user's folder as a failed run begins to
+    # clean up: the clean-up goes on in the folder it holds. A djvused that
+    # loses page 7 fails the run; strace holds its first removal.
+    mkdir -p bin users-book/output
+    printf '#!/bin/sh\n"%s" "$@"\nstatus=$?\nrm -f 0007.djvu output/0007.djvu\nexit $status\n' "$(command -v djvused)" > bin/djvused
+    chmod +x bin/djvused
     for name in output/0001.djvu output/0002.djvu script.txt .djvu-split-document-run; do
       printf "the user's %s\n" "$name" > "users-book/$name"
     done
     users_before=$(cd users-book && find . -printf '%p %s\n' | sort && cat output/* script.txt .djvu-split-document-run)
-    strace -o /dev/null -e trace=unlink,unlinkat -e inject=unlink,unlinkat:delay_enter=2000000:when=1 \
-      "$program" big.djvu > said.txt 2>&1 &
+    PATH=$PWD/bin:$PATH traced -o /dev/null -e trace=unlink,unlinkat \
+      -e inject=unlink,unlinkat:delay_enter=3000000:when=1 "$program" document.djvu book > said.txt 2>&1 &
     tracer=$!
-    wait_for_path big-pages/output/0020.djvu
-    kill -s INT "$(pgrep -P "$tracer")"
-    sleep 0.5
-    mv big-pages big-pages.held && ln -s users-book big-pages
-    wait "$tracer" || true
+    wait_for_path book/output/0012.djvu
+    for ((tick = 0; tick < 100; tick++)); do
+      [ -e book/output/0007.djvu ] || break
+      sleep 0.05
+    done
+    sleep 1
+    mv book book.held && ln -s users-book book
+    status=0
+    wait "$tracer" || status=$?
+    [ "$status" -eq 1 ] && grep -qF "page 7 of 12" said.txt || fail "the run ended with $status: $(cat said.txt)"
     [ "$(cd users-book && find . -printf '%p %s\n' | sort && cat output/* script.txt .djvu-split-document-run)" = \
       "$users_before" ] || fail "the clean-up changed the user's folder: $(ls -AR users-book | tr '\n' ' ')"
-    [ -z "$(ls -A big-pages.held)" ] ||
-      fail "the clean-up left in the folder it held: $(ls -A big-pages.held | tr '\n' ' '); it said $(cat said.txt)"
+    [ -z "$(ls -A book.held)" ] ||
+      fail "the clean-up left in the folder it held: $(ls -A book.held | tr '\n' ' '); it said $(cat said.txt)"
     ;;
   two_take_overs_at_once)
     # A take-over held at its first removal, under the ended run's lock,
     # while a second take-over of the same leftover runs whole: the second
-    # refuses, and the first splits.
-    a_big_document big.djvu
-    split_big_document_in_background
-    kill -s KILL "$pid"
-    wait "$pid" || true
-    strace -o /dev/null -e trace=unlink,unlinkat -e inject=unlink,unlinkat:delay_enter=2000000:when=1 \
-      "$program" big.djvu > first.txt 2>&1 &
+    # refuses, and the first splits. The leftover is a run's whose djvused
+    # killed it once the pages were saved.
+    bash "$source_dir/tests/make-sample-document.sh" document.djvu 12
+    mkdir bin
+    printf '#!/bin/sh\n"%s" "$@"\nkill -s KILL $PPID\n' "$(command -v djvused)" > bin/djvused
+    chmod +x bin/djvused
+    status=0
+    PATH=$PWD/bin:$PATH "$program" document.djvu > said.txt 2>&1 || status=$?
+    [ "$status" -eq 137 ] && [ -e document-pages/.djvu-split-document-run ] ||
+      fail "the run to be taken over was not killed with its marker in: $status, $(cat said.txt)"
+    traced -o /dev/null -e trace=unlink,unlinkat -e inject=unlink,unlinkat:delay_enter=2000000:when=1 \
+      "$program" document.djvu > first.txt 2>&1 &
     first=$!
     sleep 0.5
-    expect 2 "another run is splitting into big-pages" "$program" big.djvu
+    expect 2 "another run is splitting into document-pages" "$program" document.djvu
     status=0
     wait "$first" || status=$?
-    [ "$status" -eq 0 ] && grep -qF "removed what an interrupted run left in big-pages" first.txt ||
+    [ "$status" -eq 0 ] && grep -qF "removed what an interrupted run left in document-pages" first.txt ||
       fail "the first take-over ended with $status and said: $(cat first.txt)"
-    [ "$(ls big-pages/output | wc -l)" -eq 1000 ] || fail "the take-over saved $(ls big-pages/output | wc -l) pages"
-    only_pages_and_script big-pages 1000
+    check_split document.djvu document-pages/output
+    only_pages_and_script document-pages 12
     ;;
   killed_as_it_ends)
     # Killed at its last call, the removal of its marker, once the split is
@@ -385,7 +404,7 @@ case $case_name in
     # any finished split.
     bash "$source_dir/tests/make-sample-document.sh" document.djvu 12
     status=0
-    strace -o /dev/null -e trace=unlink,unlinkat -e inject=unlink,unlinkat:signal=KILL:when=1 \
+    traced -o /dev/null -e trace=unlink,unlinkat -e inject=unlink,unlinkat:signal=KILL:when=1 \
       "$program" document.djvu > said.txt 2>&1 || status=$?
     [ "$status" -eq 137 ] && [ -e document-pages/.djvu-split-document-run ] ||
       fail "the run was not killed with its marker in: $status, $(ls -A document-pages | tr '\n' ' ')"
