@@ -125,6 +125,10 @@ void DocumentSplit::begin() {
     return;
   }
   folder_.set_document(absolute);
+  if (host_.dry_run) {
+    plan(absolute);
+    return;
+  }
   switch (folder_.claim(folder_path_)) {
     case RunFolder::Claim::kClaimed:
       break;
@@ -226,8 +230,56 @@ std::vector<std::int32_t> DocumentSplit::chosen_of(std::int32_t page_count) cons
   return pages;
 }
 
+// What a run would do, found by looking alone: DIR as a claim would meet
+// it, and the pages as djvused counts them where it can be given the
+// document's name. Nothing is made, changed or removed.
+void DocumentSplit::plan(const std::string& document) {
+  if (const std::optional<std::string> why = folder_.look_before_claim(folder_path_, first_step_)) {
+    refuse(*why);
+    return;
+  }
+  if (!host_.djvused_host.can_name(document)) {
+    end(Outcome::kSplit, given_ + ": would save its pages in " + folder_.path_of(kOutputFolder) +
+                             " (djvused counts them as it runs)" +
+                             (first_step_.empty() ? "" : "; " + first_step_));
+    return;
+  }
+  process_ = host_.processes.start(host_.djvused, {"-e", "n", document}, ".", std::nullopt, "");
+  if (!process_) fail("cannot start djvused: " + host_.processes.last_error());
+}
+
+void DocumentSplit::finish_plan(const ProcessEnd& ended) {
+  pages_ = page_count_in_text(ended.output).value_or(0);
+  if (pages_ < 1 || ended.exit_code != 0) {
+    fail("djvused could not count its pages" + djvused_said(ended, true) + how_djvused_ended(ended));
+    return;
+  }
+  chosen_ = chosen_of(pages_);
+  if (chosen_.empty()) {
+    refuse(given_ + " has " + std::to_string(pages_) + (pages_ == 1 ? " page" : " pages") +
+           ", none of them among the pages asked for (" + host_.pages->text() + ")");
+    return;
+  }
+  std::string line = given_ + ": would save " + saved_count() + " pages in " +
+                     folder_.path_of(kOutputFolder) + ", " + RunFolder::page_name(chosen_.front());
+  if (chosen_.size() > 1)
+    line += (chosen_.size() > 2 ? " to " : " and ") + RunFolder::page_name(chosen_.back());
+  if (!first_step_.empty()) line += "; " + first_step_;
+  end(Outcome::kSplit, line);
+}
+
+// "5 of 9" for a selection, "9" for every page.
+std::string DocumentSplit::saved_count() const {
+  return host_.pages ? std::to_string(chosen_.size()) + " of " + std::to_string(pages_)
+                     : std::to_string(pages_);
+}
+
 void DocumentSplit::on_end(const ProcessEnd& ended) {
   process_.reset();
+  if (host_.dry_run) {
+    finish_plan(ended);
+    return;
+  }
   if (saving_ && !most_pages_) {
     finish_split(ended);
     return;
@@ -295,8 +347,6 @@ void DocumentSplit::finish_split(const ProcessEnd& ended) {
   }
   if (work_) work_->remove_all();
   const bool marker_removed = folder_.remove_run_files();
-  const std::string saved =
-      host_.pages ? std::to_string(chosen_.size()) + " of " + std::to_string(pages_) : std::to_string(pages_);
-  end(Outcome::kSplit, given_ + ": saved " + saved + " pages in " + folder_.path_of(kOutputFolder));
+  end(Outcome::kSplit, given_ + ": saved " + saved_count() + " pages in " + folder_.path_of(kOutputFolder));
   if (!marker_removed) host_.report.say_error(std::string(kProgramName) + ": " + folder_.why());
 }

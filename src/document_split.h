@@ -22,6 +22,7 @@ struct SplitHost {
   std::string djvused;  // its path
   RunIdentity run;
   std::optional<PageSelection> pages;  // the pages to save; all where none
+  bool dry_run = false;                // look, say what would be done, and do nothing
 };
 
 // The steps of one document: claim DIR, have djvused count the pages, write
@@ -60,6 +61,9 @@ class DocumentSplit {
 
  private:
   bool prepare_work_folder();
+  void plan(const std::string& document);
+  void finish_plan(const ProcessEnd& ended);
+  std::string saved_count() const;
   void start_djvused(const std::vector<std::string>& arguments, const std::string& input);
   void start_count();
   void start_split();
@@ -79,6 +83,7 @@ class DocumentSplit {
   std::string folder_path_;
   bool claimed_folder_ = false;
   std::string source_;                      // what djvused opens
+  std::string first_step_;                  // of a dry run: "would make DIR", ...
   std::optional<std::int32_t> most_pages_;  // as the header tells; nothing where it does not
   std::int32_t pages_ = 0;                  // the count, once djvused has told it
   std::vector<std::int32_t> planned_;       // the pages djvused is asked to save

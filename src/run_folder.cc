@@ -106,6 +106,50 @@ RunFolder::Claim RunFolder::claim_folder() {
   return place_marker("another run has just begun to split into " + path_);
 }
 
+std::optional<std::string> RunFolder::look_before_claim(const std::string& path, std::string& first) {
+  path_ = files_.entry_kind(path) == FileSystem::Kind::kLink ? files_.resolved_path(path) : path;
+  const FileSystem::Kind kind = files_.kind_of(path_);
+  if (kind == FileSystem::Kind::kUnreachable) return "cannot reach " + path_ + ": " + files_.last_error();
+  if (kind == FileSystem::Kind::kMissing) {
+    first = "would make " + path_;
+    return std::nullopt;
+  }
+  if (kind != FileSystem::Kind::kFolder) return path_ + " already exists and is not an empty directory";
+  if (open_folder() != Claim::kClaimed) return why_;
+  std::optional<std::string> why;
+  const std::optional<bool> own = files_.is_users_own(*held_);
+  const std::optional<std::vector<std::string>> names = files_.list_held(*held_);
+  if (!own || !names) {
+    why = "cannot read the folder " + path_ + ": " + files_.last_error();
+  } else if (!*own) {
+    why = path_ + " is a folder that another user made; give a folder of your own";
+  } else if (has(*names, kRunMarker)) {
+    why = look_at_marker(*names);
+    if (!why) first = "would remove what an interrupted run left in " + path_;
+  } else if (!names->empty()) {
+    why = path_ + " already exists and is not an empty directory";
+  }
+  close_folder();
+  return why;
+}
+
+// As a take-over would see the marker, holding its lock only for the look.
+std::optional<std::string> RunFolder::look_at_marker(const std::vector<std::string>& names) {
+  const std::string name(kRunMarker);
+  FileSystem::Held held = 0;
+  const FileSystem::Hold hold = files_.hold_file(*held_, name, held);
+  const std::string system_words = files_.last_error();
+  const bool still_named = hold == FileSystem::Hold::kHeld && files_.is_held_at(held, *held_, name);
+  if (hold == FileSystem::Hold::kHeld) files_.release(held);
+  if (std::optional<std::string> why = why_not_taken_over(marker_owner(hold, still_named), system_words))
+    return why;
+  if (has(names, kSplitScriptFileName))
+    return path_ +
+           " holds a finished split whose marker stayed; the next run checks it and removes the marker";
+  if (std::string why = why_not_a_leftover(names); !why.empty()) return why;
+  return std::nullopt;
+}
+
 RunFolder::~RunFolder() {
   if (marker_) files_.release(*marker_);
   close_folder();
@@ -169,27 +213,15 @@ RunFolder::Claim RunFolder::claim_work_folder(const std::string& place, std::str
 // among it. Under the marker's lock, no other run can take it over too: the
 // leftover is cleared and the marker rewritten in place, never moved.
 RunFolder::Claim RunFolder::take_over() {
-  const std::string marker = path_of(kRunMarker);
   FileSystem::Held held = 0;
   const std::string marker_name(kRunMarker);
   const FileSystem::Hold hold = files_.hold_file(*held_, marker_name, held);
   if (hold == FileSystem::Hold::kHeld) marker_ = held;
   const std::string system_words = files_.last_error();
-  switch (
-      marker_owner(hold, hold == FileSystem::Hold::kHeld && files_.is_held_at(held, *held_, marker_name))) {
-    case MarkerOwner::kEndedRun:
-      break;
-    case MarkerOwner::kLiveRun:
-      return refuse("another run is splitting into " + path_ +
-                    marker_owner_words(files_.read_file_in(*held_, marker_name, 4096).value_or("")));
-    case MarkerOwner::kGone:
-      return refuse("another run has just taken over or ended in " + path_ + "; try again");
-    case MarkerOwner::kNotAMarker:
-      return refuse(path_ + " holds a run's marker, but not as a plain file; check " + marker);
-    case MarkerOwner::kUnusable:
-      return refuse("cannot take over what a stopped run left in " + path_ + ": cannot lock " + marker +
-                    ": " + system_words);
-  }
+  const MarkerOwner owner =
+      marker_owner(hold, hold == FileSystem::Hold::kHeld && files_.is_held_at(held, *held_, marker_name));
+  if (std::optional<std::string> why = why_not_taken_over(owner, system_words))
+    return refuse(std::move(*why));
   // What the folder holds is looked at under the lock: a run that has just
   // finished, or been taken over and ended, has changed it since the claim.
   const std::optional<std::vector<std::string>> listed = files_.list_held(*held_);
@@ -213,6 +245,27 @@ RunFolder::Claim RunFolder::take_over() {
   remove_folder_ = work_folder_;  // a work folder goes with the run
   taken_over_ = path_;
   return Claim::kClaimed;
+}
+
+// Why a folder whose marker has this owner is not taken over; nothing where
+// the run that made the marker has ended.
+std::optional<std::string> RunFolder::why_not_taken_over(MarkerOwner owner, const std::string& system_words) {
+  const std::string marker = path_of(kRunMarker);
+  switch (owner) {
+    case MarkerOwner::kEndedRun:
+      return std::nullopt;
+    case MarkerOwner::kLiveRun:
+      return "another run is splitting into " + path_ +
+             marker_owner_words(files_.read_file_in(*held_, std::string(kRunMarker), 4096).value_or(""));
+    case MarkerOwner::kGone:
+      return "another run has just taken over or ended in " + path_ + "; try again";
+    case MarkerOwner::kNotAMarker:
+      return path_ + " holds a run's marker, but not as a plain file; check " + marker;
+    case MarkerOwner::kUnusable:
+      break;
+  }
+  return "cannot take over what a stopped run left in " + path_ + ": cannot lock " + marker + ": " +
+         system_words;
 }
 
 // A run writes its script once every page is whole, then removes the

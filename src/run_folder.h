@@ -44,11 +44,18 @@ class RunFolder {
   // what a run that has ended left, under its marker's lock. Whoever loses a claim to another run
   // removes nothing. why() tells what stood in the way.
   Claim claim(const std::string& path);
+  // What a claim of PATH would meet, for a run that makes and removes
+  // nothing: why it would be refused, or nothing where it would go ahead,
+  // with what it would do first in *first ("would make …", "would take
+  // over …"). It holds nothing afterwards.
+  std::optional<std::string> look_before_claim(const std::string& path, std::string& first);
   // Claims a work folder PREFIX1, PREFIX2, ... in place as it claims DIR,
   // taking over one that a killed run left.
   Claim claim_work_folder(const std::string& place, std::string_view prefix);
 
   const std::string& path() const { return path_; }
+  // A page file's name: "0007.djvu".
+  static std::string page_name(std::int32_t page);
   // The folder as it is held open, once claimed.
   std::optional<FileSystem::Folder> held() const { return held_; }
   // output, as it is held open once made: djvused saves the pages from
@@ -94,6 +101,8 @@ class RunFolder {
   bool holds_only_pages(std::string_view folder);
   Claim place_marker(const std::string& why_lost);
   Claim take_over();
+  std::optional<std::string> look_at_marker(const std::vector<std::string>& names);
+  std::optional<std::string> why_not_taken_over(MarkerOwner owner, const std::string& system_words);
   Claim end_finished_split(const std::vector<std::string>& names);
   // Why a folder with a marker is not a leftover this run may clear; empty
   // where it is one.
@@ -106,7 +115,6 @@ class RunFolder {
   Claim fail(std::string why);
   Claim fail_with(std::string why);
   bool remove_pages();
-  static std::string page_name(std::int32_t page);
   // A plain file of the run's, or the document's alias, through its folder.
   bool remove_in(FileSystem::Folder folder, std::string_view name);
   bool remove(std::string_view name) { return held_ && remove_in(*held_, name); }

@@ -17,6 +17,7 @@ struct SplitRequest {
   int jobs = 0;                       // documents split side by side; 0: one per processor
   std::optional<PageSelection> pages;  // the pages to save; every page where none
   bool quiet = false;                  // errors only
+  bool dry_run = false;                // say what would be done, and do nothing
   std::string refusal;                // why the call is refused, for its message
 };
 
@@ -29,6 +30,7 @@ inline constexpr int kMaxJobs = 64;
 //   -j N or -jN: split N documents side by side;
 //   -p LIST, -pLIST, --pages=LIST or --pages LIST: save only these pages;
 //   -q, --quiet: errors only;
+//   -n, --dry-run: say what a run would do, and do nothing;
 //   --: every later argument is a document, even one that begins with "-";
 //   DOC DIR: two names, of which the second is not an existing file (a new or
 //     empty folder is meant), split DOC into DIR;

@@ -65,7 +65,8 @@ void SplitReport::summarize(std::size_t documents, std::size_t split, std::size_
                             bool interrupted, bool something_stayed) {
   clear_running_count();
   if (documents > 1) {
-    std::string summary = std::to_string(split) + " of " + std::to_string(documents) + " documents split";
+    std::string summary = std::to_string(split) + " of " + std::to_string(documents) +
+                          (dry_run_ ? " documents would be split" : " documents split");
     if (failed > 0) summary += ", " + std::to_string(failed) + " failed";
     if (refused > 0) summary += ", " + std::to_string(refused) + " refused";
     const std::size_t not_begun = documents - split - failed - refused;
@@ -88,7 +89,7 @@ std::string split_usage() {
   std::string text =
       "Splits multi-page DjVu documents into one document per page.\n"
       "\n"
-      "usage: djvu-split-document [-j N] [-p LIST] [-q] DOC.djvu [DIR]\n"
+      "usage: djvu-split-document [-j N] [-p LIST] [-q] [-n] DOC.djvu [DIR]\n"
       "       djvu-split-document [-j N] [-p LIST] [-q] DOC.djvu DOC.djvu...\n"
       "\n"
       "The pages of one document go to DIR/output/0001.djvu, 0002.djvu, ...;\n"
@@ -100,6 +101,7 @@ std::string split_usage() {
       "\n"
       "  -j N    split N documents side by side (default: one per processor)\n"
       "  -q, --quiet  say nothing but errors\n"
+      "  -n, --dry-run  say what would be done for each document, and do nothing\n"
       "  -p LIST, --pages=LIST\n"
       "          save only these pages, under their own numbers: LIST is numbers\n"
       "          and ranges joined by commas, such as 5,3-9,12- (12 to the last)\n"
@@ -124,6 +126,6 @@ std::string split_usage() {
 
 std::string refused_call_message(const std::string& why) {
   const std::string program(kProgramName);
-  return program + ": " + why + "\nusage: " + program + " [-j N] [-p LIST] [-q] DOC.djvu [DIR]  (" + program +
-         " --help tells more)\n";
+  return program + ": " + why + "\nusage: " + program + " [-j N] [-p LIST] [-q] [-n] DOC.djvu [DIR]  (" +
+         program + " --help tells more)\n";
 }

@@ -38,8 +38,10 @@ struct PagesSaved {
 // running count on a console, and the summary of several.
 class SplitReport {
  public:
-  // quiet: errors alone, no running count.
-  SplitReport(Console& console, bool quiet) : console_(console), quiet_(quiet) {}
+  // quiet: errors alone, no running count; dry_run: the documents are only
+  // looked at, and the summary says what would be split.
+  SplitReport(Console& console, bool quiet, bool dry_run = false)
+      : console_(console), quiet_(quiet), dry_run_(dry_run) {}
 
   void say(const std::string& line);
   bool draws_running_count() { return !quiet_ && console_.output_is_console(); }
@@ -56,6 +58,7 @@ class SplitReport {
  private:
   Console& console_;
   bool quiet_;
+  bool dry_run_;
   std::size_t drawn_ = 0;  // characters of the running count on the console
 };
 

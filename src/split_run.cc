@@ -45,6 +45,7 @@ SplitRunResult split_all(const SplitRequest& request, SplitHost& host) {
   }
   host.run = host.processes.this_run();
   host.pages = request.pages;
+  host.dry_run = request.dry_run;
 
   Documents documents;
   for (const std::string& given : request.documents) {
@@ -115,8 +116,8 @@ SplitRunResult run_split(const SplitRequest& request, FileSystem& files, Process
     case SplitRequest::Kind::kSplit:
       break;
   }
-  SplitReport report(console, request.quiet);
-  SplitHost host{files, processes, djvused_host, report, "", {}, std::nullopt};
+  SplitReport report(console, request.quiet, request.dry_run);
+  SplitHost host{files, processes, djvused_host, report, "", {}, std::nullopt, false};
   const SplitRunResult result = split_all(request, host);
   if (console.alone_on_console() && !result.interrupted) {
     console.print("\nPress any key to close this window.");

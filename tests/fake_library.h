@@ -55,11 +55,13 @@ struct Library {
   // The pages each split saves: all where none.
   std::optional<PageSelection> pages;
   bool quiet = false;
+  bool dry_run = false;
 
   SplitRunResult split(Strings documents, std::optional<std::string> folder = std::nullopt, int jobs = 0) {
     SplitRequest request = split_of(std::move(documents), std::move(folder), jobs);
     request.pages = pages;
     request.quiet = quiet;
+    request.dry_run = dry_run;
     return run_split(request, files, processes, processes, processes);
   }
 

@@ -64,15 +64,17 @@ TEST(ParseSplitArguments, TakesThePagesToSaveInEverySpelling) {
   EXPECT_FALSE(parse({"book.djvu"}).pages);
 }
 
-TEST(ParseSplitArguments, TakesQuietInBothSpellings) {
+TEST(ParseSplitArguments, TakesQuietAndDryRunInBothSpellings) {
   for (const Strings& arguments :
-       {Strings{"-q", "book.djvu", "pages"}, Strings{"book.djvu", "--quiet", "pages"}}) {
+       {Strings{"-q", "-n", "book.djvu", "pages"}, Strings{"book.djvu", "--quiet", "--dry-run", "pages"}}) {
     const SplitRequest request = parse(arguments);
     ASSERT_EQ(request.kind, Kind::kSplit) << request.refusal;
     EXPECT_TRUE(request.quiet);
+    EXPECT_TRUE(request.dry_run);
     EXPECT_EQ(request.folder, "pages");
   }
   EXPECT_FALSE(parse({"book.djvu"}).quiet);
+  EXPECT_FALSE(parse({"book.djvu"}).dry_run);
 }
 
 TEST(ParseSplitArguments, GivesTheUsageOrRefusesWithAReason) {

@@ -56,6 +56,8 @@
 #                         own numbers, with their entries alone in script.txt;
 #                         a document with none of them refused; a malformed
 #                         list refused before anything is made
+#   dry_run_and_quiet     -n tells what a split would do and makes nothing,
+#                         -q splits and says nothing
 #   same_document_twice_at_once
 #                         rounds of two runs of one document started at once:
 #                         one splits it whole, the other refuses, and neither
@@ -218,7 +220,7 @@ case $case_name in
     mkdir indirect && djvmcvt -i document.djvu indirect index.djvu && rm indirect/page-2.djvu
     expect 1 "page 2 of 2, indirect/index-pages/output/0002.djvu, is missing" "$program" indirect/index.djvu
     for option in --help -h; do
-      expect 0 "usage: djvu-split-document [-j N] [-p LIST] [-q] DOC.djvu [DIR]" "$program" "$option"
+      expect 0 "usage: djvu-split-document [-j N] [-p LIST] [-q] [-n] DOC.djvu [DIR]" "$program" "$option"
     done
     [ "$(cat holds-a-file/notes.txt)" = mine ] && [ "$(ls -A holds-a-file)" = notes.txt ] ||
       fail "holds-a-file was changed"
@@ -437,6 +439,22 @@ case $case_name in
     done) || fail "script.txt is not the entries of the pages saved: $(cat document-pages/script.txt)"
     expect 2 "'3-x' in the page list 1,3-x is no page number" "$program" -p 1,3-x document.djvu fresh
     [ ! -e fresh ] || fail "the refused list made fresh"
+    ;;
+  dry_run_and_quiet)
+    # A dry run tells and makes nothing, here or in a DIR that is not
+    # empty; a quiet split says nothing at all.
+    bash "$source_dir/tests/make-sample-document.sh" document.djvu 12
+    : > said.txt
+    before=$(ls -A)
+    expect 0 "document.djvu: would save 12 pages in document-pages/output, 0001.djvu to 0012.djvu; would make document-pages" \
+      "$program" -n document.djvu
+    [ "$(ls -A)" = "$before" ] || fail "the dry run made $(ls -A | tr '\n' ' ')"
+    mkdir taken && echo mine > taken/notes.txt
+    expect 2 "taken already exists and is not an empty directory" "$program" --dry-run document.djvu taken
+    [ "$(ls -A taken)" = notes.txt ] || fail "the dry run changed taken: $(ls -A taken | tr '\n' ' ')"
+    "$program" -q document.djvu > said.txt 2>&1 || fail "the quiet split ended with $?: $(cat said.txt)"
+    [ ! -s said.txt ] || fail "the quiet split said: $(cat said.txt)"
+    check_split document.djvu document-pages/output
     ;;
   same_document_twice_at_once)
     bash "$source_dir/tests/make-sample-document.sh" document.djvu 12

@@ -603,6 +603,74 @@ TEST(RunSplit, SaysNothingButErrorsWhenQuiet) {
       "djvu-split-document: no such document: /books/missing.djvu\n1 of 2 documents split, 1 refused\n");
 }
 
+// A dry run looks and tells: what DIR holds decides, as for a real run, and
+// djvused only counts. Nothing is made, changed or removed, and no lock is
+// left held, whatever DIR holds.
+TEST(RunSplit, ADryRunSaysWhatWouldBeDoneAndDoesNothing) {
+  const std::string dir = join_path("/books", "b-pages");
+  const std::string marker = join_path(dir, ".djvu-split-document-run");
+  const struct {
+    const char* what;
+    std::function<void(Library&)> arrange;
+    int status;
+    std::string said;
+  } cases[] = {
+      {"no DIR", [](Library&) {}, kEveryDocumentSplit,
+       "b.djvu: would save 3 pages in " + join_path(dir, "output") + ", 0001.djvu to 0003.djvu; would make " +
+           dir},
+      {"an empty DIR", [&](Library& l) { l.files.add_folder(dir); }, kEveryDocumentSplit,
+       "would save 3 pages in " + join_path(dir, "output") + ", 0001.djvu to 0003.djvu\n"},
+      {"a selection",
+       [&](Library& l) {
+         std::string why;
+         l.pages = PageSelection::parse("2-", why);
+       },
+       kEveryDocumentSplit,
+       "would save 2 of 3 pages in " + join_path(dir, "output") + ", 0002.djvu and 0003.djvu"},
+      {"a DIR that is not empty", [&](Library& l) { l.files.add_file(join_path(dir, "notes.txt"), "mine"); },
+       kCallRefused, dir + " already exists and is not an empty directory"},
+      {"another user's DIR",
+       [&](Library& l) {
+         l.files.add_folder(dir);
+         l.files.others_folders.insert(dir);
+       },
+       kCallRefused, "another user made"},
+      {"a live run's DIR",
+       [&](Library& l) {
+         l.files.add_file(marker, marker_of("nas", "99"));
+         l.files.hold_elsewhere(marker);
+       },
+       kCallRefused, "another run is splitting into " + dir + " (process 99 on nas)"},
+      {"an ended run's leftover",
+       [&](Library& l) {
+         l.files.add_file(marker, marker_of("nas", "99"));
+         l.files.add_file(page_in(dir, 1), "AT&T");
+       },
+       kEveryDocumentSplit, "; would remove what an interrupted run left in " + dir},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.what);
+    Library library;
+    library.dry_run = true;
+    test.arrange(library);
+    const auto before = library.files.entries;
+    const std::size_t holds_before = library.files.holds();  // another run's, where one lives
+
+    EXPECT_EQ(library.split({library.book}).status, test.status);
+
+    const std::string said = library.processes.printed + library.processes.printed_as_error;
+    EXPECT_NE(said.find(test.said), std::string::npos) << said;
+    EXPECT_EQ(library.files.entries.size(), before.size());
+    for (const auto& [path, entry] : before) {
+      EXPECT_TRUE(library.files.has(path)) << path;
+      EXPECT_EQ(library.files.entries[path].contents, entry.contents) << path;
+    }
+    for (const auto& started : library.processes.started) EXPECT_EQ(started.arguments[0], "-e");
+    EXPECT_EQ(library.files.holds(), holds_before);
+    EXPECT_EQ(library.files.open_folders(), 0U);
+  }
+}
+
 TEST(RunSplit, SplitsALibrarySideBySideAndKeepsWhatSucceeded) {
   Library library;
   Strings documents;
