@@ -17,8 +17,8 @@ cd "$(dirname "$0")/.."
 # Debian package is made with debhelper. The end-to-end tests hold runs with
 # strace, and need chattr (e2fsprogs) and pgrep (procps), which a minimal
 # Debian 13 lacks.
-ensure_packages cmake make g++ libgtest-dev googletest djvulibre-bin minidjvu groff-base strace xz-utils \
-  e2fsprogs procps clang libclang-rt-dev libc++-dev libc++abi-dev lld g++-mingw-w64-i686-posix \
+ensure_packages cmake make g++ libgtest-dev googletest nlohmann-json3-dev djvulibre-bin minidjvu groff-base \
+  strace xz-utils e2fsprogs procps jq clang libclang-rt-dev libc++-dev libc++abi-dev lld g++-mingw-w64-i686-posix \
   debootstrap bubblewrap autoconf automake libtool pkg-config \
   build-essential dpkg-dev debhelper lintian zip faketime diffoscope-minimal git
 

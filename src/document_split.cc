@@ -65,6 +65,21 @@ void DocumentSplit::end(Outcome outcome, const std::string& line) {
   } else {
     host_.report.say_error(line);
   }
+  DocumentResult result{given_, folder_path_, "", pages_, folder_.path_of(kOutputFolder), {}, line};
+  switch (outcome) {
+    case Outcome::kRunning:
+    case Outcome::kSplit:
+      result.outcome = host_.dry_run ? "would split" : "split";
+      result.saved = chosen_;
+      break;
+    case Outcome::kFailed:
+      result.outcome = "failed";
+      break;
+    case Outcome::kRefused:
+      result.outcome = "refused";
+      break;
+  }
+  host_.report.document_ended(result);
 }
 
 void DocumentSplit::refuse(const std::string& why) {

@@ -42,6 +42,8 @@ SplitRequest parse_split_arguments(const std::vector<std::string>& arguments, bo
       request.quiet = true;
     } else if (argument == "-n" || argument == "--dry-run") {
       request.dry_run = true;
+    } else if (argument == "--json") {
+      request.json = true;
     } else if (argument.rfind("-j", 0) == 0) {
       const bool separate = argument == "-j";
       if (separate && index + 1 == arguments.size()) return refused("-j needs a number of documents");

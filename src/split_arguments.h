@@ -18,6 +18,7 @@ struct SplitRequest {
   std::optional<PageSelection> pages;  // the pages to save; every page where none
   bool quiet = false;                  // errors only
   bool dry_run = false;                // say what would be done, and do nothing
+  bool json = false;                   // JSON Lines on standard output
   std::string refusal;                // why the call is refused, for its message
 };
 
@@ -31,6 +32,7 @@ inline constexpr int kMaxJobs = 64;
 //   -p LIST, -pLIST, --pages=LIST or --pages LIST: save only these pages;
 //   -q, --quiet: errors only;
 //   -n, --dry-run: say what a run would do, and do nothing;
+//   --json: a JSON object per document, and a summary;
 //   --: every later argument is a document, even one that begins with "-";
 //   DOC DIR: two names, of which the second is not an existing file (a new or
 //     empty folder is meant), split DOC into DIR;

@@ -5,7 +5,15 @@
 void SplitReport::say(const std::string& line) {
   if (quiet_) return;
   clear_running_count();
-  console_.print(line + "\n");
+  if (json_) {
+    console_.print_error(line + "\n");
+  } else {
+    console_.print(line + "\n");
+  }
+}
+
+void SplitReport::document_ended(const DocumentResult& result) {
+  if (json_) console_.print(document_json(result) + "\n");
 }
 
 void SplitReport::say_error(const std::string& line) {
@@ -77,6 +85,11 @@ void SplitReport::summarize(std::size_t documents, std::size_t split, std::size_
       say_error(summary);
     }
   }
+  if (json_) {
+    console_.print(
+        summary_json(documents, split, failed, refused, interrupted, exit_status(documents, split, refused)) +
+        "\n");
+  }
   if (interrupted) {
     say_error(std::string(kProgramName) +
               (something_stayed
@@ -89,8 +102,8 @@ std::string split_usage() {
   std::string text =
       "Splits multi-page DjVu documents into one document per page.\n"
       "\n"
-      "usage: djvu-split-document [-j N] [-p LIST] [-q] [-n] DOC.djvu [DIR]\n"
-      "       djvu-split-document [-j N] [-p LIST] [-q] DOC.djvu DOC.djvu...\n"
+      "usage: djvu-split-document [OPTION]... DOC.djvu [DIR]\n"
+      "       djvu-split-document [OPTION]... DOC.djvu DOC.djvu...\n"
       "\n"
       "The pages of one document go to DIR/output/0001.djvu, 0002.djvu, ...;\n"
       "DIR is NAME-pages beside NAME.djvu unless given, and must be new or\n"
@@ -99,17 +112,19 @@ std::string split_usage() {
       "Every saved page is checked to be whole. Whatever fails, what the run\n"
       "made for that document is removed, so that the same command works again.\n"
       "\n"
-      "  -j N    split N documents side by side (default: one per processor)\n"
-      "  -q, --quiet  say nothing but errors\n"
+      "  -p, --pages=LIST  save only these pages, under their own numbers: LIST is\n"
+      "                 numbers and ranges joined by commas, such as 5,3-9,12-\n"
+      "                 (12 to the last page)\n"
       "  -n, --dry-run  say what would be done for each document, and do nothing\n"
-      "  -p LIST, --pages=LIST\n"
-      "          save only these pages, under their own numbers: LIST is numbers\n"
-      "          and ranges joined by commas, such as 5,3-9,12- (12 to the last)\n"
-      "  --      the names that follow are documents, even one beginning with -\n"
+      "  -q, --quiet    say nothing but errors\n"
+      "  --json         a JSON object per document as it ends, and a summary, on\n"
+      "                 standard output (JSON Lines); the words go to standard error\n"
+      "  -j N           split N documents side by side (default: one per processor)\n"
+      "  --             the names that follow are documents, even one beginning with -\n"
       "  -h, --help";
   text += kWindowsPaths
               ? ", /?  this text\n\nIt needs djvused.exe (DjVuLibre for Windows) beside it or on PATH.\n"
-              : "  this text\n\nIt needs djvused (DjVuLibre) on PATH.\n";
+              : "     this text\n\nIt needs djvused (DjVuLibre) on PATH.\n";
   // Appended piece by piece: GCC 12 warns of an overlap that is not there
   // in a chain of + on std::string.
   text += "Exit status: ";
@@ -126,6 +141,6 @@ std::string split_usage() {
 
 std::string refused_call_message(const std::string& why) {
   const std::string program(kProgramName);
-  return program + ": " + why + "\nusage: " + program + " [-j N] [-p LIST] [-q] [-n] DOC.djvu [DIR]  (" +
-         program + " --help tells more)\n";
+  return program + ": " + why + "\nusage: " + program + " [OPTION]... DOC.djvu [DIR]  (" + program +
+         " --help tells more)\n";
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "console.h"
+#include "split_json.h"
 
 // The exit statuses of the one-step split, by cause; of several documents,
 // the first that holds for any of them.
@@ -39,12 +40,16 @@ struct PagesSaved {
 class SplitReport {
  public:
   // quiet: errors alone, no running count; dry_run: the documents are only
-  // looked at, and the summary says what would be split.
-  SplitReport(Console& console, bool quiet, bool dry_run = false)
-      : console_(console), quiet_(quiet), dry_run_(dry_run) {}
+  // looked at, and the summary says what would be split; json: a JSON
+  // object for each document as it ends, and one for the summary, are the
+  // standard output, and the words go to the standard error.
+  SplitReport(Console& console, bool quiet, bool dry_run = false, bool json = false)
+      : console_(console), quiet_(quiet), dry_run_(dry_run), json_(json) {}
 
   void say(const std::string& line);
-  bool draws_running_count() { return !quiet_ && console_.output_is_console(); }
+  bool draws_running_count() { return !quiet_ && !json_ && console_.output_is_console(); }
+  // How a document ended, as --json tells it; nothing without --json.
+  void document_ended(const DocumentResult& result);
   void say_error(const std::string& line);
   // Redraws the running count in place, where output is a console.
   void draw_running_count(const std::vector<PagesSaved>& saving);
@@ -59,6 +64,7 @@ class SplitReport {
   Console& console_;
   bool quiet_;
   bool dry_run_;
+  bool json_;
   std::size_t drawn_ = 0;  // characters of the running count on the console
 };
 

@@ -56,12 +56,14 @@ struct Library {
   std::optional<PageSelection> pages;
   bool quiet = false;
   bool dry_run = false;
+  bool json = false;
 
   SplitRunResult split(Strings documents, std::optional<std::string> folder = std::nullopt, int jobs = 0) {
     SplitRequest request = split_of(std::move(documents), std::move(folder), jobs);
     request.pages = pages;
     request.quiet = quiet;
     request.dry_run = dry_run;
+    request.json = json;
     return run_split(request, files, processes, processes, processes);
   }
 

@@ -56,8 +56,10 @@
 #                         own numbers, with their entries alone in script.txt;
 #                         a document with none of them refused; a malformed
 #                         list refused before anything is made
-#   dry_run_and_quiet     -n tells what a split would do and makes nothing,
-#                         -q splits and says nothing
+#   dry_run_quiet_and_json
+#                         -n tells what a split would do and makes nothing,
+#                         -q splits and says nothing, --json prints lines
+#                         that jq reads, naming the files that output holds
 #   same_document_twice_at_once
 #                         rounds of two runs of one document started at once:
 #                         one splits it whole, the other refuses, and neither
@@ -220,7 +222,7 @@ case $case_name in
     mkdir indirect && djvmcvt -i document.djvu indirect index.djvu && rm indirect/page-2.djvu
     expect 1 "page 2 of 2, indirect/index-pages/output/0002.djvu, is missing" "$program" indirect/index.djvu
     for option in --help -h; do
-      expect 0 "usage: djvu-split-document [-j N] [-p LIST] [-q] [-n] DOC.djvu [DIR]" "$program" "$option"
+      expect 0 "usage: djvu-split-document [OPTION]... DOC.djvu [DIR]" "$program" "$option"
     done
     [ "$(cat holds-a-file/notes.txt)" = mine ] && [ "$(ls -A holds-a-file)" = notes.txt ] ||
       fail "holds-a-file was changed"
@@ -440,9 +442,9 @@ case $case_name in
     expect 2 "'3-x' in the page list 1,3-x is no page number" "$program" -p 1,3-x document.djvu fresh
     [ ! -e fresh ] || fail "the refused list made fresh"
     ;;
-  dry_run_and_quiet)
+  dry_run_quiet_and_json)
     # A dry run tells and makes nothing, here or in a DIR that is not
-    # empty; a quiet split says nothing at all.
+    # empty; a quiet split says nothing at all; --json prints JSON Lines.
     bash "$source_dir/tests/make-sample-document.sh" document.djvu 12
     : > said.txt
     before=$(ls -A)
@@ -455,6 +457,20 @@ case $case_name in
     "$program" -q document.djvu > said.txt 2>&1 || fail "the quiet split ended with $?: $(cat said.txt)"
     [ ! -s said.txt ] || fail "the quiet split said: $(cat said.txt)"
     check_split document.djvu document-pages/output
+    # --json: each line parses, the words go to the standard error, and the
+    # files named are those in output.
+    status=0
+    "$program" --json document.djvu taken > lines.json 2> words.txt || status=$?
+    [ "$status" -eq 2 ] || fail "--json with a refused DIR ended with $status: $(cat words.txt)"
+    jq -e . lines.json > /dev/null || fail "--json printed what is not JSON: $(cat lines.json)"
+    [ "$(jq -r .outcome lines.json | tr '\n' ' ')" = "refused null " ] && grep -qF "taken" words.txt ||
+      fail "--json printed $(cat lines.json), and said $(cat words.txt)"
+    "$program" --json -p 2,11- document.djvu chosen > lines.json 2> words.txt ||
+      fail "--json ended with $?: $(cat words.txt)"
+    [ "$(jq -r 'select(.saved) | .saved[].file' lines.json | tr '\n' ' ')" = \
+      "$(ls -d chosen/output/* | tr '\n' ' ')" ] || fail "--json names other files than output holds: $(cat lines.json)"
+    [ "$(jq -r 'select(.summary) | .status' lines.json)" = 0 ] || fail "no summary of status 0: $(cat lines.json)"
+    grep -qF "saved 3 of 12 pages" words.txt || fail "--json's words: $(cat words.txt)"
     ;;
   same_document_twice_at_once)
     bash "$source_dir/tests/make-sample-document.sh" document.djvu 12

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -669,6 +672,48 @@ TEST(RunSplit, ADryRunSaysWhatWouldBeDoneAndDoesNothing) {
     EXPECT_EQ(library.files.holds(), holds_before);
     EXPECT_EQ(library.files.open_folders(), 0U);
   }
+}
+
+// With --json, standard output is a JSON object per document as it ends and
+// the summary, nothing else, on a console too; each split's object names
+// every file in its output, and the words go to standard error.
+TEST(RunSplit, TellsEachDocumentAsJsonLinesNamingEveryFileSaved) {
+  Library library;
+  library.json = true;
+  library.processes.console = true;
+  library.files.add_file(join_path("/books", "two.djvu"), fake_document(2));
+  const std::string missing = join_path("/books", "missing.djvu");
+
+  EXPECT_EQ(library.split({library.book, missing, join_path("/books", "two.djvu")}, std::nullopt, 2).status,
+            kCallRefused);
+
+  std::istringstream lines(library.processes.printed);
+  std::vector<nlohmann::json> objects;
+  for (std::string line; std::getline(lines, line);) {
+    ASSERT_TRUE(nlohmann::json::accept(line)) << line;
+    objects.push_back(nlohmann::json::parse(line));
+  }
+  ASSERT_EQ(objects.size(), 4U) << library.processes.printed;
+  std::map<std::string, nlohmann::json> by_document;
+  for (std::size_t i = 0; i + 1 < objects.size(); ++i) by_document[objects[i]["document"]] = objects[i];
+  for (const std::string& document : {library.book, join_path("/books", "two.djvu")}) {
+    const nlohmann::json& object = by_document[document];
+    EXPECT_EQ(object["outcome"], "split");
+    const std::string output = join_path(default_pages_folder(document), "output");
+    Strings named;
+    for (const auto& saved : object["saved"]) named.push_back(saved["file"]);
+    Strings in_output;
+    for (const std::string& path : library.files.below(output)) {
+      if (path != output) in_output.push_back(path);
+    }
+    EXPECT_EQ(named, in_output) << document;
+    EXPECT_EQ(object["pages"], in_output.size());
+  }
+  EXPECT_EQ(by_document[missing]["outcome"], "refused");
+  EXPECT_EQ(objects.back()["summary"], true);
+  EXPECT_EQ(objects.back()["status"], kCallRefused);
+  EXPECT_NE(library.processes.printed_as_error.find("b.djvu: saved 3 pages"), std::string::npos);
+  EXPECT_NE(library.processes.printed_as_error.find("no such document"), std::string::npos);
 }
 
 TEST(RunSplit, SplitsALibrarySideBySideAndKeepsWhatSucceeded) {

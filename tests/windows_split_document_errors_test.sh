@@ -42,7 +42,7 @@ cp "$source_dir/wrappers/split-document.cmd" shim-alone/
 program='complete\djvu-split-document.exe'
 
 expect 2 "^djvu-split-document: no document named" "$program"
-expect 2 "^usage: djvu-split-document \[-j N\] \[-p LIST\] \[-q\] \[-n\] DOC.djvu \[DIR\]" "$program"
+expect 2 "^usage: djvu-split-document \[OPTION\]... DOC.djvu \[DIR\]" "$program"
 expect 2 "^djvu-split-document: no such document: missing.djvu" "$program" missing.djvu
 expect 2 "^djvu-split-document: complete is not a document but a folder" "$program" complete
 expect 2 "^djvu-split-document: holds-a-file already exists and is not an empty directory" "$program" document.djvu holds-a-file
@@ -61,7 +61,7 @@ expect 1 "page 2 of 2, indirect.index-pages.output.0002.djvu, is missing.*; noth
 for option in '/?' -h --help; do
   status=0
   "${wine[@]}" cmd /c "$program" "$option" > stdout.txt 2> stderr.txt || status=$?
-  if [ "$status" -ne 0 ] || ! grep -q "^usage: djvu-split-document \[-j N\] \[-p LIST\] \[-q\] \[-n\] DOC.djvu \[DIR\]"$'\r'"\?$" stdout.txt ||
+  if [ "$status" -ne 0 ] || ! grep -q "^usage: djvu-split-document \[OPTION\]... DOC.djvu \[DIR\]"$'\r'"\?$" stdout.txt ||
     [ -s stderr.txt ]; then
     echo "FAILED: djvu-split-document.exe $option ended with $status and said: $(cat stdout.txt stderr.txt)" >&2
     failures=$((failures + 1))

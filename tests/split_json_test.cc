@@ -1,0 +1,58 @@
+#include "split_json.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "paths.h"
+
+namespace {
+
+// Names in any script, and bytes that are no UTF-8 (a Latin-1 name on
+// Linux), come out as one valid JSON object on one line.
+TEST(SplitJson, TellsADocumentOnOneValidLineWhateverItsNames) {
+  const std::string folder = join_path("/books", "\xd0\x9a\xd0\xbd\xd0\xb8\xd0\xb3\xd0\xb0-pages");  // Книга
+  const std::string output = join_path(folder, "output");
+  const DocumentResult result{join_path("/books", "\xe9t\xe9 \"1869\".djvu"),  // été in Latin-1
+                              folder,
+                              "split",
+                              12,
+                              output,
+                              {3, 10000},
+                              "saved 2 of 12 pages\tin " + output};
+
+  const std::string line = document_json(result);
+
+  EXPECT_EQ(line.find('\n'), std::string::npos);
+  ASSERT_TRUE(nlohmann::json::accept(line)) << line;
+  const nlohmann::json object = nlohmann::json::parse(line);
+  EXPECT_EQ(object["document"], join_path("/books", "\xef\xbf\xbdt\xef\xbf\xbd \"1869\".djvu"));
+  EXPECT_EQ(object["folder"], folder);
+  EXPECT_EQ(object["outcome"], "split");
+  EXPECT_EQ(object["pages"], 12);
+  ASSERT_EQ(object["saved"].size(), 2U);
+  EXPECT_EQ(object["saved"][0]["page"], 3);
+  EXPECT_EQ(object["saved"][0]["file"], join_path(output, "0003.djvu"));
+  EXPECT_EQ(object["saved"][1]["file"], join_path(output, "10000.djvu"));
+  EXPECT_EQ(object["message"], result.message);
+}
+
+TEST(SplitJson, GivesNoCountWhereItIsNotKnownAndSumsUpACall) {
+  const nlohmann::json refused =
+      nlohmann::json::parse(document_json({"a.djvu", "a-pages", "refused", 0, "a-pages/output", {}, "no"}));
+  EXPECT_TRUE(refused["pages"].is_null());
+  EXPECT_TRUE(refused["saved"].empty());
+
+  const nlohmann::json summary = nlohmann::json::parse(summary_json(5, 2, 1, 1, true, 1));
+  EXPECT_EQ(summary["summary"], true);
+  EXPECT_EQ(summary["documents"], 5);
+  EXPECT_EQ(summary["split"], 2);
+  EXPECT_EQ(summary["failed"], 1);
+  EXPECT_EQ(summary["refused"], 1);
+  EXPECT_EQ(summary["not_begun"], 1);
+  EXPECT_EQ(summary["interrupted"], true);
+  EXPECT_EQ(summary["status"], 1);
+}
+
+}  // namespace
