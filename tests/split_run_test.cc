@@ -601,9 +601,9 @@ TEST(RunSplit, SaysNothingButErrorsWhenQuiet) {
 
   expect_finished_split(library);
   EXPECT_EQ(library.processes.printed, "");
-  EXPECT_EQ(
-      library.processes.printed_as_error,
-      "djvu-split-document: no such document: /books/missing.djvu\n1 of 2 documents split, 1 refused\n");
+  EXPECT_EQ(library.processes.printed_as_error,
+            "djvu-split-document: no such document: " + join_path("/books", "missing.djvu") +
+                "\n1 of 2 documents split, 1 refused\n");
 }
 
 // A dry run looks and tells: what DIR holds decides, as for a real run, and
