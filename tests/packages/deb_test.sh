@@ -17,8 +17,9 @@
 #                        djvu-split-document then splits a document there
 #   passes_its_autopkgtest_on_debian_12
 #   passes_its_autopkgtest_on_debian_13
-#                        debian/tests, run by autopkgtest (null runner) as a
-#                        plain user against the .deb in a throwaway minimal root
+#                        debian/tests, run by autopkgtest (null runner) as root
+#                        with no --user, as Debian's CI runs it (the test goes
+#                        on as nobody), against the .deb in a throwaway root
 #   builds_from_source_on_debian_12_with_readme_packages
 #   builds_from_source_on_debian_13_with_readme_packages
 #                        in a throwaway minimal root with only the packages
@@ -48,13 +49,13 @@ release=$(sed -n 's/.*_debian_\([0-9][0-9]*\)_.*/\1/p; s/.*_debian_\([0-9][0-9]*
 lintian_command='lintian --pedantic --display-info --fail-on error,warning,pedantic'
 
 # autopkgtest_in_root DEB_NAME SOURCE_NAME: the shell commands that run the
-# package's autopkgtest in a Debian root, with the null runner, as the plain
-# user "tester", against /work/DEB_NAME and the source tree /work/SOURCE_NAME.
+# package's autopkgtest in a Debian root, with the null runner, as root and
+# with no --user, as Debian's CI runs it, against /work/DEB_NAME and the
+# source tree /work/SOURCE_NAME.
 autopkgtest_in_root() {
   echo "
-    id tester > /dev/null 2>&1 || useradd --create-home tester
     apt-get install -y -q autopkgtest > apt-autopkgtest.log
-    autopkgtest --user=tester --output-dir=/tmp/autopkgtest ./$1 ./$2/ -- null > autopkgtest.log 2>&1 ||
+    autopkgtest --output-dir=/tmp/autopkgtest ./$1 ./$2/ -- null > autopkgtest.log 2>&1 ||
       { status=\$?; cat autopkgtest.log; exit \$status; }"
 }
 
@@ -128,7 +129,7 @@ $listed"
     ;;
   passes_its_autopkgtest_on_debian_*)
     bash "$source_dir/scripts/debian-host.sh" prepare "$release"
-    bash "$source_dir/scripts/debian-host.sh" keep "$release" autopkgtest
+    bash "$source_dir/scripts/debian-host.sh" keep "$release" autopkgtest jq
     cp "$deb" "$scratch/"
     dpkg-source --extract "$dsc" "$scratch/source" > /dev/null
     bash "$source_dir/scripts/debian-host.sh" run "$release" "$scratch" bash -ec \
@@ -145,7 +146,7 @@ $listed"
       fail "README.md does not say 'cmake --workflow --preset deb'"
     bash "$source_dir/scripts/debian-host.sh" prepare "$release"
     # shellcheck disable=SC2086
-    bash "$source_dir/scripts/debian-host.sh" keep "$release" $readme_packages lintian autopkgtest
+    bash "$source_dir/scripts/debian-host.sh" keep "$release" $readme_packages lintian autopkgtest jq
     # The files git knows, as the source package holds them.
     dpkg-source --extract "$dsc" "$scratch/source" > /dev/null
     bash "$source_dir/scripts/debian-host.sh" run "$release" "$scratch" bash -ec "
