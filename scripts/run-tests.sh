@@ -15,10 +15,12 @@ cd "$(dirname "$0")/.."
 # the Debian 12 machine of the package test from scripts/debian-host.sh:
 # they need debootstrap and bubblewrap, and DjVuLibre's build tools. The
 # Debian package is made with debhelper. The end-to-end tests hold runs with
-# strace, and need chattr (e2fsprogs) and pgrep (procps), which a minimal
-# Debian 13 lacks.
+# strace, read --json with jq, and need chattr (e2fsprogs) and pgrep
+# (procps), which a minimal Debian 13 lacks; the completion's test needs
+# bash-completion.
 ensure_packages cmake make g++ libgtest-dev googletest nlohmann-json3-dev djvulibre-bin minidjvu groff-base \
-  strace xz-utils e2fsprogs procps jq clang libclang-rt-dev libc++-dev libc++abi-dev lld g++-mingw-w64-i686-posix \
+  strace xz-utils e2fsprogs procps jq bash-completion clang libclang-rt-dev libc++-dev libc++abi-dev lld \
+  g++-mingw-w64-i686-posix \
   debootstrap bubblewrap autoconf automake libtool pkg-config \
   build-essential dpkg-dev debhelper lintian zip faketime diffoscope-minimal git
 

@@ -73,6 +73,9 @@ drwxr-xr-x root/root ./usr/bin/
 -rwxr-xr-x root/root ./usr/bin/djvu-split-document
 -rwxr-xr-x root/root ./usr/bin/djvu-split-script
 drwxr-xr-x root/root ./usr/share/
+drwxr-xr-x root/root ./usr/share/bash-completion/
+drwxr-xr-x root/root ./usr/share/bash-completion/completions/
+-rw-r--r-- root/root ./usr/share/bash-completion/completions/djvu-split-document
 drwxr-xr-x root/root ./usr/share/doc/
 drwxr-xr-x root/root ./usr/share/doc/djvu-split-script/
 -rw-r--r-- root/root ./usr/share/doc/djvu-split-script/changelog.gz
