@@ -41,7 +41,7 @@ cmake --workflow --preset clang-libcxx
     LDFLAGS=$(dpkg-buildflags --get LDFLAGS) cmake --workflow --preset packager-flags
 )
 
-# The page-count reader under libFuzzer for 60 seconds.
+# The page-count reader and the page list under libFuzzer, sharing 60 seconds.
 cmake --workflow --preset fuzz
 
 # The 32-bit build that ships, with its whole suite under Wine; the Wine and
