@@ -264,23 +264,29 @@ void DocumentSplit::plan(const std::string& document) {
 }
 
 void DocumentSplit::finish_plan(const ProcessEnd& ended) {
-  pages_ = page_count_in_text(ended.output).value_or(0);
-  if (pages_ < 1 || ended.exit_code != 0) {
-    fail("djvused could not count its pages" + djvused_said(ended, true) + how_djvused_ended(ended));
-    return;
-  }
-  chosen_ = chosen_of(pages_);
-  if (chosen_.empty()) {
-    refuse(given_ + " has " + std::to_string(pages_) + (pages_ == 1 ? " page" : " pages") +
-           ", none of them among the pages asked for (" + host_.pages->text() + ")");
-    return;
-  }
+  if (!take_count(ended, true)) return;
   std::string line = given_ + ": would save " + saved_count() + " pages in " +
                      folder_.path_of(kOutputFolder) + ", " + RunFolder::page_name(chosen_.front());
   if (chosen_.size() > 1)
     line += (chosen_.size() > 2 ? " to " : " and ") + RunFolder::page_name(chosen_.back());
   if (!first_step_.empty()) line += "; " + first_step_;
   end(Outcome::kSplit, line);
+}
+
+// The count djvused printed, and the pages chosen of it; false, with the
+// document ended, where there is no count or no page chosen. A djvused that
+// also saved pages may end past the last one.
+bool DocumentSplit::take_count(const ProcessEnd& ended, bool counted_alone) {
+  pages_ = page_count_in_text(ended.output).value_or(0);
+  if (pages_ < 1 || pages_ > most_pages_.value_or(INT32_MAX) || (counted_alone && ended.exit_code != 0)) {
+    fail("djvused could not count its pages" + djvused_said(ended, true) + how_djvused_ended(ended));
+    return false;
+  }
+  chosen_ = chosen_of(pages_);
+  if (!chosen_.empty()) return true;
+  refuse(given_ + " has " + std::to_string(pages_) + (pages_ == 1 ? " page" : " pages") +
+         ", none of them among the pages asked for (" + host_.pages->text() + ")");
+  return false;
 }
 
 // "5 of 9" for a selection, "9" for every page.
@@ -299,17 +305,7 @@ void DocumentSplit::on_end(const ProcessEnd& ended) {
     finish_split(ended);
     return;
   }
-  pages_ = page_count_in_text(ended.output).value_or(0);
-  if (pages_ < 1 || pages_ > most_pages_.value_or(INT32_MAX) || (!saving_ && ended.exit_code != 0)) {
-    fail("djvused could not count its pages" + djvused_said(ended, true) + how_djvused_ended(ended));
-    return;
-  }
-  chosen_ = chosen_of(pages_);
-  if (chosen_.empty()) {
-    refuse(given_ + " has " + std::to_string(pages_) + (pages_ == 1 ? " page" : " pages") +
-           ", none of them among the pages asked for (" + host_.pages->text() + ")");
-    return;
-  }
+  if (!take_count(ended, !saving_)) return;
   if (!saving_) {
     start_split();
     return;

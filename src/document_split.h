@@ -64,6 +64,7 @@ class DocumentSplit {
   void plan(const std::string& document);
   void finish_plan(const ProcessEnd& ended);
   std::string saved_count() const;
+  bool take_count(const ProcessEnd& ended, bool counted_alone);
   void start_djvused(const std::vector<std::string>& arguments, const std::string& input);
   void start_count();
   void start_split();
