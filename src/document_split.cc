@@ -65,7 +65,12 @@ void DocumentSplit::end(Outcome outcome, const std::string& line) {
   } else {
     host_.report.say_error(line);
   }
-  DocumentResult result{given_, folder_path_, "", pages_, folder_.path_of(kOutputFolder), {}, line};
+  DocumentResult result;
+  result.document = given_;
+  result.folder = folder_path_;
+  result.pages = counted_ ? pages_ : 0;
+  result.output = folder_.path_of(kOutputFolder);
+  result.message = line + after_the_line_;
   switch (outcome) {
     case Outcome::kRunning:
     case Outcome::kSplit:
@@ -209,10 +214,11 @@ bool DocumentSplit::prepare_work_folder() {
 }
 
 // djvused counts the pages and saves them in one process where the header
-// tells how many pages there can be at most: "n", then the script for that
-// many. djvused holds back what it prints until it ends, so the count
-// cannot come first; it stops, with status 10, at the first page past the
-// last. Elsewhere it counts first, and is started again for the pages.
+// tells how many pages there can be at most: "n", then the script of the
+// pages chosen of that many. djvused holds back what it prints until it
+// ends, so the count cannot come first; it stops, with status 10, at the
+// first page past the last. Elsewhere it counts first, and is started again
+// for the pages.
 void DocumentSplit::start_count() {
   saving_ = most_pages_.has_value();
   if (saving_) {
@@ -265,10 +271,15 @@ void DocumentSplit::plan(const std::string& document) {
 
 void DocumentSplit::finish_plan(const ProcessEnd& ended) {
   if (!take_count(ended, true)) return;
+  // The first and last names, and "to" only where every page between is saved.
+  const bool gapless = chosen_.back() - chosen_.front() + 1 == static_cast<std::int32_t>(chosen_.size());
   std::string line = given_ + ": would save " + saved_count() + " pages in " +
-                     folder_.path_of(kOutputFolder) + ", " + RunFolder::page_name(chosen_.front());
-  if (chosen_.size() > 1)
-    line += (chosen_.size() > 2 ? " to " : " and ") + RunFolder::page_name(chosen_.back());
+                     folder_.path_of(kOutputFolder) + ", " +
+                     (gapless || chosen_.size() == 2 ? "" : "first ") + RunFolder::page_name(chosen_.front());
+  if (chosen_.size() > 1) {
+    line += chosen_.size() == 2 ? " and " : gapless ? " to " : ", last ";
+    line += RunFolder::page_name(chosen_.back());
+  }
   if (!first_step_.empty()) line += "; " + first_step_;
   end(Outcome::kSplit, line);
 }
@@ -282,6 +293,7 @@ bool DocumentSplit::take_count(const ProcessEnd& ended, bool counted_alone) {
     fail("djvused could not count its pages" + djvused_said(ended, true) + how_djvused_ended(ended));
     return false;
   }
+  counted_ = true;
   chosen_ = chosen_of(pages_);
   if (!chosen_.empty()) return true;
   refuse(given_ + " has " + std::to_string(pages_) + (pages_ == 1 ? " page" : " pages") +
@@ -358,6 +370,7 @@ void DocumentSplit::finish_split(const ProcessEnd& ended) {
   }
   if (work_) work_->remove_all();
   const bool marker_removed = folder_.remove_run_files();
+  if (!marker_removed) after_the_line_ = "; " + folder_.why();
   end(Outcome::kSplit, given_ + ": saved " + saved_count() + " pages in " + folder_.path_of(kOutputFolder));
   if (!marker_removed) host_.report.say_error(std::string(kProgramName) + ": " + folder_.why());
 }

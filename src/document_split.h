@@ -87,6 +87,8 @@ class DocumentSplit {
   std::string first_step_;                  // of a dry run: "would make DIR", ...
   std::optional<std::int32_t> most_pages_;  // as the header tells; nothing where it does not
   std::int32_t pages_ = 0;                  // the count, once djvused has told it
+  bool counted_ = false;                    // the count was taken
+  std::string after_the_line_;              // what was said of it on standard error too
   std::vector<std::int32_t> planned_;       // the pages djvused is asked to save
   std::vector<std::int32_t> chosen_;        // the pages to save, once the count is known
   std::int32_t pages_saved_ = 0;

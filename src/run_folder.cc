@@ -106,12 +106,12 @@ RunFolder::Claim RunFolder::claim_folder() {
   return place_marker("another run has just begun to split into " + path_);
 }
 
-std::optional<std::string> RunFolder::look_before_claim(const std::string& path, std::string& first) {
+std::optional<std::string> RunFolder::look_before_claim(const std::string& path, std::string& first_step) {
   path_ = files_.entry_kind(path) == FileSystem::Kind::kLink ? files_.resolved_path(path) : path;
   const FileSystem::Kind kind = files_.kind_of(path_);
   if (kind == FileSystem::Kind::kUnreachable) return "cannot reach " + path_ + ": " + files_.last_error();
   if (kind == FileSystem::Kind::kMissing) {
-    first = "would make " + path_;
+    first_step = "would make " + path_;
     return std::nullopt;
   }
   if (kind != FileSystem::Kind::kFolder) return path_ + " already exists and is not an empty directory";
@@ -125,7 +125,7 @@ std::optional<std::string> RunFolder::look_before_claim(const std::string& path,
     why = path_ + " is a folder that another user made; give a folder of your own";
   } else if (has(*names, kRunMarker)) {
     why = look_at_marker(*names);
-    if (!why) first = "would remove what an interrupted run left in " + path_;
+    if (!why) first_step = "would remove what an interrupted run left in " + path_;
   } else if (!names->empty()) {
     why = path_ + " already exists and is not an empty directory";
   }
@@ -201,10 +201,17 @@ RunFolder::Claim RunFolder::place_marker(const std::string& why_lost) {
 // with the rest where the run made it or took it over.
 RunFolder::Claim RunFolder::claim_work_folder(const std::string& place, std::string_view prefix) {
   work_folder_ = true;
+  std::string stuck;  // why a leftover could not be cleared, where one could not
   for (int number = 1; number <= 100; ++number) {
-    const Claim claim = this->claim(join_path(place, std::string(prefix) + std::to_string(number)));
-    if (claim != Claim::kRefused) return claim;
+    const std::string folder = join_path(place, std::string(prefix) + std::to_string(number));
+    const bool was_there = files_.entry_kind(folder) != FileSystem::Kind::kMissing;
+    const Claim claim = this->claim(folder);
+    if (claim == Claim::kClaimed || (claim == Claim::kFailed && !was_there)) return claim;
+    // A leftover that cannot be cleared now (a page another program holds)
+    // is passed over, as one that another run holds is.
+    if (claim == Claim::kFailed && stuck.empty()) stuck = why_;
   }
+  if (!stuck.empty()) return fail_with(stuck);
   return refuse("every work folder " + join_path(place, std::string(prefix)) + "N is taken");
 }
 
@@ -473,10 +480,15 @@ bool RunFolder::remove_run_files() {
   const bool marker_gone = let_marker_go(removed);
   close_folder();
   if (marker_gone) return removed;
-  // The split is finished: a later run never takes it over.
-  if (removed) why_ = "could not remove " + path_of(kRunMarker) + ": " + files_.last_error();
-  why_ += "; a later run into " + path_ + " refuses until you remove " +
-          (removed ? "it" : "that and " + path_of(kRunMarker)) + " by hand";
+  // The split is finished: a later run never takes it over, but removes a
+  // marker that stayed alone with it once it can.
+  if (removed) {
+    why_ = "could not remove " + path_of(kRunMarker) + ": " + files_.last_error() + "; the next run into " +
+           path_ + " removes it once it can, and keeps the split";
+  } else {
+    why_ += "; a later run into " + path_ + " refuses until you remove that and " + path_of(kRunMarker) +
+            " by hand";
+  }
   return false;
 }
 

@@ -46,9 +46,9 @@ class RunFolder {
   Claim claim(const std::string& path);
   // What a claim of PATH would meet, for a run that makes and removes
   // nothing: why it would be refused, or nothing where it would go ahead,
-  // with what it would do first in *first ("would make …", "would take
-  // over …"). It holds nothing afterwards.
-  std::optional<std::string> look_before_claim(const std::string& path, std::string& first);
+  // with what it would do first in first_step ("would make …", "would
+  // remove what an interrupted run left …"). It holds nothing afterwards.
+  std::optional<std::string> look_before_claim(const std::string& path, std::string& first_step);
   // Claims a work folder PREFIX1, PREFIX2, ... in place as it claims DIR,
   // taking over one that a killed run left.
   Claim claim_work_folder(const std::string& place, std::string_view prefix);

@@ -14,6 +14,20 @@ std::optional<int> job_count(const std::string& text) {
   return value;
 }
 
+// The value of -j ('j') or of -p ('p') into the request; why it is refused,
+// or nothing.
+std::string take_value(SplitRequest& request, char option, const std::string& value) {
+  if (option == 'j') {
+    const std::optional<int> jobs = job_count(value);
+    if (!jobs) return "-j takes a whole number from 1 to " + std::to_string(kMaxJobs) + ", not " + value;
+    request.jobs = *jobs;
+    return "";
+  }
+  std::string why;
+  request.pages = PageSelection::parse(value, why);
+  return why;
+}
+
 SplitRequest refused(std::string why) {
   SplitRequest request;
   request.refusal = std::move(why);
@@ -44,25 +58,24 @@ SplitRequest parse_split_arguments(const std::vector<std::string>& arguments, bo
       request.dry_run = true;
     } else if (argument == "--json") {
       request.json = true;
-    } else if (argument.rfind("-j", 0) == 0) {
-      const bool separate = argument == "-j";
-      if (separate && index + 1 == arguments.size()) return refused("-j needs a number of documents");
-      const std::string count = separate ? arguments[++index] : argument.substr(2);
-      const std::optional<int> jobs = job_count(count);
-      if (!jobs)
-        return refused("-j takes a whole number from 1 to " + std::to_string(kMaxJobs) + ", not " + count);
-      request.jobs = *jobs;
-    } else if (argument.rfind("-p", 0) == 0 || argument == "--pages" || argument.rfind("--pages=", 0) == 0) {
-      const bool separate = argument == "-p" || argument == "--pages";
-      if (separate && index + 1 == arguments.size()) return refused(argument + " needs a list of pages");
-      const std::string list = separate                             ? arguments[++index]
-                               : argument.rfind("--pages=", 0) == 0 ? argument.substr(8)
-                                                                    : argument.substr(2);
-      std::string why;
-      request.pages = PageSelection::parse(list, why);
-      if (!request.pages) return refused(why);
+    } else if (argument == "-j" || argument == "-p" || argument == "--pages") {
+      if (index + 1 == arguments.size())
+        return refused(argument +
+                       (argument == "-j" ? " needs a number of documents" : " needs a list of pages"));
+      const std::string value = arguments[++index];
+      if (std::string why = take_value(request, argument == "-j" ? 'j' : 'p', value); !why.empty())
+        return refused(why);
     } else if (is_existing_file(argument)) {
+      // A document whose name begins as an option with its value does
+      // ("-preface.djvu"): the file is meant.
       names.push_back(argument);
+    } else if (argument.rfind("-j", 0) == 0 || argument.rfind("-p", 0) == 0 ||
+               argument.rfind("--pages=", 0) == 0) {
+      const bool long_form = argument.rfind("--pages=", 0) == 0;
+      if (std::string why =
+              take_value(request, long_form ? 'p' : argument[1], argument.substr(long_form ? 8 : 2));
+          !why.empty())
+        return refused(why);
     } else {
       return refused("no such option: " + argument + " (a document whose name begins with - may follow --)");
     }

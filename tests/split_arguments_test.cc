@@ -12,7 +12,8 @@ using Strings = std::vector<std::string>;
 using Kind = SplitRequest::Kind;
 
 // The files that exist in these cases; every other name is free for a folder.
-const std::set<std::string> kFiles = {"book.djvu", "atlas.djvu", "-draft.djvu", "/?"};
+const std::set<std::string> kFiles = {"book.djvu",     "atlas.djvu", "-draft.djvu",
+                                      "-preface.djvu", "-j2.djvu",   "/?"};
 
 SplitRequest parse(const Strings& arguments, bool windows_conventions = false) {
   return parse_split_arguments(arguments, windows_conventions,
@@ -35,6 +36,7 @@ TEST(ParseSplitArguments, TellsOneDocumentAndItsFolderFromSeveralDocuments) {
       {{"-j", "2", "book.djvu", "atlas.djvu"}, {"book.djvu", "atlas.djvu"}, std::nullopt, 2},
       {{"book.djvu", "-j64"}, {"book.djvu"}, std::nullopt, 64},
       {{"-draft.djvu"}, {"-draft.djvu"}, std::nullopt, 0},
+      {{"-preface.djvu", "-j2.djvu"}, {"-preface.djvu", "-j2.djvu"}, std::nullopt, 0},
       {{"--", "-h", "-j", "book.djvu"}, {"-h", "-j", "book.djvu"}, std::nullopt, 0},
       {{"--", "-", "pages"}, {"-"}, "pages", 0},
       {{"/?"}, {"/?"}, std::nullopt, 0},

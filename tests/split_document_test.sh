@@ -343,6 +343,8 @@ case $case_name in
     wait_for_path document-pages/output
     sleep 0.5
     mv document-pages/output document-pages/held-output && ln -s ../users-pages document-pages/output
+    [ ! -e document-pages/held-output/0001.djvu ] ||
+      fail "djvused had begun before output was swapped; nothing was tried"
     status=0
     wait "$pid" || status=$?
     [ "$(ls users-pages)" = 0001.djvu ] && [ "$(cat users-pages/0001.djvu)" = "the user's page" ] ||
@@ -360,7 +362,7 @@ case $case_name in
     done
     users_before=$(cd users-book && find . -printf '%p %s\n' | sort && cat output/* script.txt .djvu-split-document-run)
     PATH=$PWD/bin:$PATH traced -o /dev/null -e trace=unlink,unlinkat \
-      -e inject=unlink,unlinkat:delay_enter=3000000:when=1 "$program" document.djvu book > said.txt 2>&1 &
+      -e inject=unlink,unlinkat:delay_enter=5000000:when=1 "$program" document.djvu book > said.txt 2>&1 &
     tracer=$!
     wait_for_path book/output/0012.djvu
     for ((tick = 0; tick < 100; tick++)); do
@@ -369,6 +371,7 @@ case $case_name in
     done
     sleep 1
     mv book book.held && ln -s users-book book
+    kill -0 "$tracer" 2> /dev/null || fail "the run ended before DIR was swapped; nothing was tried"
     status=0
     wait "$tracer" || status=$?
     [ "$status" -eq 1 ] && grep -qF "page 7 of 12" said.txt || fail "the run ended with $status: $(cat said.txt)"
@@ -393,7 +396,13 @@ case $case_name in
     traced -o /dev/null -e trace=unlink,unlinkat -e inject=unlink,unlinkat:delay_enter=2000000:when=1 \
       "$program" document.djvu > first.txt 2>&1 &
     first=$!
-    sleep 0.5
+    # Once the first holds the ended run's marker locked.
+    marker_inode=$(stat -c %i document-pages/.djvu-split-document-run)
+    for ((tick = 0; tick < 200; tick++)); do
+      grep -qE "^[0-9]+: (OFDLCK|FLOCK) +ADVISORY +WRITE .*:$marker_inode " /proc/locks && break
+      sleep 0.05
+    done
+    grep -qE ":$marker_inode " /proc/locks || fail "the first take-over never locked the marker: $(cat first.txt)"
     expect 2 "another run is splitting into document-pages" "$program" document.djvu
     status=0
     wait "$first" || status=$?

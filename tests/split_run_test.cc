@@ -399,7 +399,7 @@ TEST(RunSplit, NeverTakesOverAFinishedSplitWhoseMarkerStayed) {
   EXPECT_EQ(library.split({library.book}).status, kEveryDocumentSplit);
   EXPECT_NE(library.processes.printed_as_error.find("could not remove " + marker), std::string::npos)
       << library.processes.printed_as_error;
-  EXPECT_NE(library.processes.printed_as_error.find("refuses until you remove it by hand"),
+  EXPECT_NE(library.processes.printed_as_error.find("removes it once it can, and keeps the split"),
             std::string::npos);
 
   // The run has ended; another document is split into the same folder.
@@ -509,6 +509,24 @@ TEST(RunSplit, LetsDjvusedWorkInAPlainFolderWhereItCannotWorkInDir) {
     EXPECT_FALSE(library.files.has(killed));
     EXPECT_FALSE(library.files.has(library.pages_folder));
     EXPECT_TRUE(library.files.has(join_path(foreign, "notes.txt")));
+  }
+  {
+    // A leftover whose page another program holds is passed over for the
+    // next work folder, and stays with its marker.
+    Library library;
+    arrange(library);
+    library.files.refuse = [&](const std::string& call) {
+      return call == "remove_file_in " + page_in(killed, 1);
+    };
+
+    EXPECT_EQ(library.split({library.book}).status, kEveryDocumentSplit);
+
+    ASSERT_EQ(library.processes.started.size(), 1U);
+    EXPECT_EQ(library.processes.started[0].folder, join_path(join_path("/", "djvu-split-3"), "output"));
+    EXPECT_TRUE(library.files.has(page_in(killed, 1)));
+    EXPECT_TRUE(library.files.has(join_path(killed, ".djvu-split-document-run")));
+    EXPECT_EQ(library.files.entries[join_path(foreign, "notes.txt")].contents, "not the program's");
+    EXPECT_FALSE(library.files.has(join_path("/", "djvu-split-3")));
   }
   {
     // An empty work folder, as a run killed before its marker leaves it, is

@@ -110,6 +110,11 @@ for ((tick = 0; tick < 600; tick++)); do
   [ "$(ls big-pages/output 2> /dev/null | wc -l)" -ge 20 ] && break
   sleep 0.05
 done
+[ "$(ls big-pages/output 2> /dev/null | wc -l)" -ge 20 ] || fail "the split to fail never began: $(cat failed-said.txt)"
+# Held still part way, so that it cannot finish while the page is taken.
+stopped=$(pgrep -x 'djvu-split-docu|djvused.exe' | tr '\n' ' ')
+[ -n "$stopped" ] || fail "no process of the split to hold still"
+kill -s STOP $stopped
 "${wine[@]}" "$HOLD_OPEN_EXE" 'big-pages\output\0001.djvu' > holder.txt 2>&1 &
 holder=$!
 for ((tick = 0; tick < 200; tick++)); do
@@ -118,7 +123,8 @@ for ((tick = 0; tick < 200; tick++)); do
 done
 grep -q held holder.txt || fail "the page could not be held open: $(cat holder.txt)"
 # djvused.exe ended part way: the run fails and cleans up.
-"${wine[@]}" taskkill /f /im djvused.exe > /dev/null || fail "taskkill could not end djvused.exe"
+pkill -KILL -x djvused.exe || fail "no djvused.exe to end"
+kill -s CONT $stopped 2> /dev/null || true
 status=0
 wait "$failed" || status=$?
 [ "$status" -eq 1 ] || fail "the run whose djvused was ended ended with $status: $(cat failed-said.txt)"
