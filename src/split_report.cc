@@ -3,9 +3,9 @@
 #include "paths.h"
 
 void SplitReport::say(const std::string& line) {
-  if (quiet_) return;
+  if (style_.quiet) return;
   clear_running_count();
-  if (json_) {
+  if (style_.json) {
     console_.print_error(line + "\n");
   } else {
     console_.print(line + "\n");
@@ -13,7 +13,7 @@ void SplitReport::say(const std::string& line) {
 }
 
 void SplitReport::document_ended(const DocumentResult& result) {
-  if (json_) console_.print(document_json(result) + "\n");
+  if (style_.json) console_.print(document_json(result) + "\n");
 }
 
 void SplitReport::say_error(const std::string& line) {
@@ -74,7 +74,7 @@ void SplitReport::summarize(std::size_t documents, std::size_t split, std::size_
   clear_running_count();
   if (documents > 1) {
     std::string summary = std::to_string(split) + " of " + std::to_string(documents) +
-                          (dry_run_ ? " documents would be split" : " documents split");
+                          (style_.dry_run ? " documents would be split" : " documents split");
     if (failed > 0) summary += ", " + std::to_string(failed) + " failed";
     if (refused > 0) summary += ", " + std::to_string(refused) + " refused";
     const std::size_t not_begun = documents - split - failed - refused;
@@ -85,7 +85,7 @@ void SplitReport::summarize(std::size_t documents, std::size_t split, std::size_
       say_error(summary);
     }
   }
-  if (json_) {
+  if (style_.json) {
     console_.print(
         summary_json(documents, split, failed, refused, interrupted, exit_status(documents, split, refused)) +
         "\n");

@@ -35,19 +35,24 @@ struct PagesSaved {
   std::int32_t pages = 0;  // 0 while djvused has not told
 };
 
+// How the report speaks. quiet: errors alone, no running count; dry_run:
+// the documents are only looked at, and the summary says what would be
+// split; json: a JSON object for each document as it ends, and one for the
+// summary, are the standard output, and the words go to the standard error.
+struct ReportStyle {
+  bool quiet = false;
+  bool dry_run = false;
+  bool json = false;
+};
+
 // What the one-step split tells its user: a line for each document, the
 // running count on a console, and the summary of several.
 class SplitReport {
  public:
-  // quiet: errors alone, no running count; dry_run: the documents are only
-  // looked at, and the summary says what would be split; json: a JSON
-  // object for each document as it ends, and one for the summary, are the
-  // standard output, and the words go to the standard error.
-  SplitReport(Console& console, bool quiet, bool dry_run = false, bool json = false)
-      : console_(console), quiet_(quiet), dry_run_(dry_run), json_(json) {}
+  SplitReport(Console& console, ReportStyle style) : console_(console), style_(style) {}
 
   void say(const std::string& line);
-  bool draws_running_count() { return !quiet_ && !json_ && console_.output_is_console(); }
+  bool draws_running_count() { return !style_.quiet && !style_.json && console_.output_is_console(); }
   // How a document ended, as --json tells it; nothing without --json.
   void document_ended(const DocumentResult& result);
   void say_error(const std::string& line);
@@ -62,9 +67,7 @@ class SplitReport {
 
  private:
   Console& console_;
-  bool quiet_;
-  bool dry_run_;
-  bool json_;
+  ReportStyle style_;
   std::size_t drawn_ = 0;  // characters of the running count on the console
 };
 

@@ -116,7 +116,7 @@ SplitRunResult run_split(const SplitRequest& request, FileSystem& files, Process
     case SplitRequest::Kind::kSplit:
       break;
   }
-  SplitReport report(console, request.quiet, request.dry_run, request.json);
+  SplitReport report(console, {.quiet = request.quiet, .dry_run = request.dry_run, .json = request.json});
   SplitHost host{files, processes, djvused_host, report, "", {}, std::nullopt, false};
   const SplitRunResult result = split_all(request, host);
   if (console.alone_on_console() && !result.interrupted) {
