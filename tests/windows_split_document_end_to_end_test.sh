@@ -15,7 +15,8 @@
 #   share     a document on a network share, named \\nas\books\..., which
 #             Wine serves from a folder here;
 #   chosen    --pages: the pages asked for, byte for byte as djvused.exe's
-#             own select and save-page-with give them.
+#             own select and save-page-with give them; -n, which makes
+#             nothing; --json, whose lines name the files saved.
 # Each split must leave exactly 0001.djvu ... 0012.djvu, each one page that
 # renders (ddjvu, on the Linux side) like its page in the source.
 # Usage: windows_split_document_end_to_end_test.sh TOOL_EXE SPLITTER_EXE LAUNCHER_EXE SOURCE_DIR SCRATCH_DIR WINE...
@@ -125,4 +126,16 @@ cmp -s chosen/document-pages/script.txt <(for page in 2 10 11 12; do
   printf 'select %d\r\nsave-page-with  output/%04d.djvu\r\n' "$page" "$page"
 done) || fail "script.txt is not the entries of the pages saved: $(cat chosen/document-pages/script.txt)"
 
-echo "$pages pages split five ways, each rendering as in the source, and a selection as djvused.exe saves it"
+# A dry run makes nothing; --json's lines parse (jq, on the Linux side) and
+# name the files that output holds, in Windows' own words.
+(cd chosen && "${wine[@]}" cmd /c djvu-split-document.exe -n document.djvu planned > planned.txt) ||
+  fail "the dry run ended with status $?: $(cat chosen/planned.txt)"
+grep -qF "would save $pages pages in planned\output" chosen/planned.txt || fail "the dry run said: $(cat chosen/planned.txt)"
+[ ! -e chosen/planned ] || fail "the dry run made chosen/planned"
+(cd chosen && "${wine[@]}" cmd /c djvu-split-document.exe --json -p 3,5 document.djvu "as json" > lines.json 2> words.txt) ||
+  fail "--json ended with status $?: $(cat chosen/words.txt)"
+tr -d '\r' < chosen/lines.json | jq -e . > /dev/null || fail "--json printed what is not JSON: $(cat chosen/lines.json)"
+[ "$(tr -d '\r' < chosen/lines.json | jq -r 'select(.saved) | .saved[].file' | tr '\\' / | tr '\n' ' ')" = \
+  "$(cd chosen && ls -d "as json/output"/* | tr '\n' ' ')" ] || fail "--json names other files: $(cat chosen/lines.json)"
+
+echo "$pages pages split five ways, each rendering as in the source, a selection as djvused.exe saves it, a dry run and --json"
