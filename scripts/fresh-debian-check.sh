@@ -15,6 +15,7 @@ log=${2:-$PWD/build/fresh-$suite.log}
 mkdir -p "$(dirname "$log")"
 root=$(mktemp -d "${TMPDIR:-/tmp}/fresh-$suite.XXXXXX")
 trap 'rm -rf "$root"' EXIT
+chmod 755 "$root"  # the root's /, which the tests' plain users must pass
 debootstrap --variant=minbase "$suite" "$root" "$(debian_mirror)" > "$log.debootstrap" 2>&1 ||
   fail "debootstrap failed; see $log.debootstrap"
 status=0
