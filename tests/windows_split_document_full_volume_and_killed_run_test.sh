@@ -30,6 +30,23 @@ split() {
   "${wine[@]}" cmd /c 'programs\djvu-split-document.exe' "$@" > said.txt 2>&1 || status=$?
 }
 
+# split_big_document_and_hold_it_still SAID: djvu-split-document.exe on
+# big.djvu in the background, what it says in SAID and its process in
+# $split_pid; once it has saved 20 pages it is held still (SIGSTOP) with its
+# djvused.exe, their Linux processes in $stopped, so that it cannot finish.
+split_big_document_and_hold_it_still() {
+  "${wine[@]}" cmd /c 'programs\djvu-split-document.exe' big.djvu > "$1" 2>&1 &
+  split_pid=$!
+  for ((tick = 0; tick < 600; tick++)); do
+    [ "$(ls big-pages/output 2> /dev/null | wc -l)" -ge 20 ] && break
+    sleep 0.05
+  done
+  [ "$(ls big-pages/output 2> /dev/null | wc -l)" -ge 20 ] || fail "the split never began: $(cat "$1")"
+  stopped=$(pgrep -x 'djvu-split-docu|djvused.exe' | tr '\n' ' ')
+  [ -n "$stopped" ] || fail "no process of the split to hold still"
+  kill -s STOP $stopped
+}
+
 fresh_scratch "$scratch"
 scratch=$(realpath "$scratch")
 cd "$scratch"
@@ -61,17 +78,8 @@ check_split document.djvu volume/document-pages/output
 # A run killed outright.
 bash "$source_dir/tests/make-sample-document.sh" forty.djvu 40
 djvm -c big.djvu $(printf 'forty.djvu %.0s' {1..25})
-"${wine[@]}" cmd /c 'programs\djvu-split-document.exe' big.djvu > killed-said.txt 2>&1 &
-for ((tick = 0; tick < 600; tick++)); do
-  [ "$(ls big-pages/output 2> /dev/null | wc -l)" -ge 20 ] && break
-  sleep 0.05
-done
-[ "$(ls big-pages/output 2> /dev/null | wc -l)" -ge 20 ] || fail "the split to be killed never began: $(cat killed-said.txt)"
-# Held still (SIGSTOP), with its djvused.exe, so that it cannot finish:
-# while it works, it holds its marker locked, and a second run refuses.
-stopped=$(pgrep -x 'djvu-split-docu|djvused.exe' | tr '\n' ' ')
-[ -n "$stopped" ] || fail "no process of the split to hold still"
-kill -s STOP $stopped
+split_big_document_and_hold_it_still killed-said.txt
+# While it works, it holds its marker locked, and a second run refuses.
 split big.djvu
 [ "$status" -eq 2 ] && grep -qF "another run is splitting into big-pages (process " said.txt ||
   fail "a second run beside a live one ended with $status: $(cat said.txt)"
@@ -104,17 +112,8 @@ grep -qF "removed what an interrupted run left in big-pages" said.txt || fail "n
 # A page that another program holds open as a failed run cleans up stays,
 # with the marker; once it is let go, the same command takes over.
 rm -r big-pages
-"${wine[@]}" cmd /c 'programs\djvu-split-document.exe' big.djvu > failed-said.txt 2>&1 &
-failed=$!
-for ((tick = 0; tick < 600; tick++)); do
-  [ "$(ls big-pages/output 2> /dev/null | wc -l)" -ge 20 ] && break
-  sleep 0.05
-done
-[ "$(ls big-pages/output 2> /dev/null | wc -l)" -ge 20 ] || fail "the split to fail never began: $(cat failed-said.txt)"
-# Held still part way, so that it cannot finish while the page is taken.
-stopped=$(pgrep -x 'djvu-split-docu|djvused.exe' | tr '\n' ' ')
-[ -n "$stopped" ] || fail "no process of the split to hold still"
-kill -s STOP $stopped
+split_big_document_and_hold_it_still failed-said.txt
+failed=$split_pid
 "${wine[@]}" "$HOLD_OPEN_EXE" 'big-pages\output\0001.djvu' > holder.txt 2>&1 &
 holder=$!
 for ((tick = 0; tick < 200; tick++)); do
