@@ -46,11 +46,15 @@ RunFolder::Claim RunFolder::fail(std::string why) {
   return Claim::kFailed;
 }
 
-RunFolder::Claim RunFolder::claim(const std::string& path) {
-  // A DIR given as a link is the folder it leads to, once and for all; a
-  // work folder never is one.
+// A DIR given as a link is the folder it leads to, once and for all; a
+// work folder never is one.
+void RunFolder::take_path(const std::string& path) {
   const bool resolve = !work_folder_ && files_.entry_kind(path) == FileSystem::Kind::kLink;
   path_ = resolve ? files_.resolved_path(path) : path;
+}
+
+RunFolder::Claim RunFolder::claim(const std::string& path) {
+  take_path(path);
   taken_over_.clear();
   const Claim claim = claim_folder();
   // What a claim that did not hold made, it removes: its marker, and
@@ -107,7 +111,7 @@ RunFolder::Claim RunFolder::claim_folder() {
 }
 
 std::optional<std::string> RunFolder::look_before_claim(const std::string& path, std::string& first_step) {
-  path_ = files_.entry_kind(path) == FileSystem::Kind::kLink ? files_.resolved_path(path) : path;
+  take_path(path);
   const FileSystem::Kind kind = files_.kind_of(path_);
   if (kind == FileSystem::Kind::kUnreachable) return "cannot reach " + path_ + ": " + files_.last_error();
   if (kind == FileSystem::Kind::kMissing) {
@@ -133,16 +137,24 @@ std::optional<std::string> RunFolder::look_before_claim(const std::string& path,
   return why;
 }
 
+// Holds the marker where its lock can be taken, into held, and tells whose
+// it is; system_words are those of the hold.
+MarkerOwner RunFolder::hold_marker(std::optional<FileSystem::Held>& held, std::string& system_words) {
+  const std::string name(kRunMarker);
+  FileSystem::Held handle = 0;
+  const FileSystem::Hold hold = files_.hold_file(*held_, name, handle);
+  system_words = files_.last_error();
+  if (hold == FileSystem::Hold::kHeld) held = handle;
+  return marker_owner(hold, hold == FileSystem::Hold::kHeld && files_.is_held_at(handle, *held_, name));
+}
+
 // As a take-over would see the marker, holding its lock only for the look.
 std::optional<std::string> RunFolder::look_at_marker(const std::vector<std::string>& names) {
-  const std::string name(kRunMarker);
-  FileSystem::Held held = 0;
-  const FileSystem::Hold hold = files_.hold_file(*held_, name, held);
-  const std::string system_words = files_.last_error();
-  const bool still_named = hold == FileSystem::Hold::kHeld && files_.is_held_at(held, *held_, name);
-  if (hold == FileSystem::Hold::kHeld) files_.release(held);
-  if (std::optional<std::string> why = why_not_taken_over(marker_owner(hold, still_named), system_words))
-    return why;
+  std::optional<FileSystem::Held> held;
+  std::string system_words;
+  const MarkerOwner owner = hold_marker(held, system_words);
+  if (held) files_.release(*held);
+  if (std::optional<std::string> why = why_not_taken_over(owner, system_words)) return why;
   if (has(names, kSplitScriptFileName))
     return path_ +
            " holds a finished split whose marker stayed; the next run checks it and removes the marker";
@@ -220,13 +232,8 @@ RunFolder::Claim RunFolder::claim_work_folder(const std::string& place, std::str
 // among it. Under the marker's lock, no other run can take it over too: the
 // leftover is cleared and the marker rewritten in place, never moved.
 RunFolder::Claim RunFolder::take_over() {
-  FileSystem::Held held = 0;
-  const std::string marker_name(kRunMarker);
-  const FileSystem::Hold hold = files_.hold_file(*held_, marker_name, held);
-  if (hold == FileSystem::Hold::kHeld) marker_ = held;
-  const std::string system_words = files_.last_error();
-  const MarkerOwner owner =
-      marker_owner(hold, hold == FileSystem::Hold::kHeld && files_.is_held_at(held, *held_, marker_name));
+  std::string system_words;
+  const MarkerOwner owner = hold_marker(marker_, system_words);
   if (std::optional<std::string> why = why_not_taken_over(owner, system_words))
     return refuse(std::move(*why));
   // What the folder holds is looked at under the lock: a run that has just

@@ -100,6 +100,8 @@ class RunFolder {
   // Whether a folder in it holds page files and nothing else.
   bool holds_only_pages(std::string_view folder);
   Claim place_marker(const std::string& why_lost);
+  void take_path(const std::string& path);
+  MarkerOwner hold_marker(std::optional<FileSystem::Held>& held, std::string& system_words);
   Claim take_over();
   std::optional<std::string> look_at_marker(const std::vector<std::string>& names);
   std::optional<std::string> why_not_taken_over(MarkerOwner owner, const std::string& system_words);
