@@ -1,5 +1,7 @@
 // libFuzzer target: the program's own reading of DjVu documents, on any
-// bytes. Where it takes a document, each page it writes must be "AT&T" and
+// bytes: the document, then files beside it, each after a line
+// "\n#file NAME\n" (so an indirect document's files too). Where it takes a
+// document, no file was read whose name leads out of its folder, and each page it writes must be "AT&T" and
 // a FORM:DJVU chunk whose size field holds its length, made of whole chunks
 // each copied as it lies in the input, with no INCL chunk left; and no
 // read may ask for more than any page here holds.
@@ -7,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,15 +29,36 @@ std::uint32_t big_endian_32(std::string_view bytes) {
   return value;
 }
 
+// The document ("") and the files beside it, by name.
+std::map<std::string, std::string> files_of(const std::string& input) {
+  constexpr std::string_view kMarker = "\n#file ";
+  std::map<std::string, std::string> files;
+  std::string name;
+  for (std::size_t at = 0;;) {
+    const std::size_t marker = input.find(kMarker, at);
+    files.emplace(name, input.substr(at, marker == std::string::npos ? std::string::npos : marker - at));
+    if (marker == std::string::npos) break;
+    const std::size_t name_end = input.find('\n', marker + kMarker.size());
+    if (name_end == std::string::npos) break;
+    name = input.substr(marker + kMarker.size(), name_end - marker - kMarker.size());
+    at = name_end + 1;
+  }
+  return files;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string input(reinterpret_cast<const char*>(data), size);
-  const DjvuDocument::ReadAt read_at = [&input](std::uint64_t offset,
+  const std::map<std::string, std::string> files = files_of(input);
+  const DjvuDocument::ReadAt read_at = [&files](const std::string& name, std::uint64_t offset,
                                                 std::size_t length) -> std::optional<std::string> {
     if (length > (1U << 26)) fail("a read larger than any page here");
-    if (offset >= input.size()) return std::string();
-    return input.substr(static_cast<std::size_t>(offset), length);
+    if (!name.empty() && !is_name_in_folder(name)) fail("a read of a file outside the document's folder");
+    const auto file = files.find(name);
+    if (file == files.end()) return std::nullopt;
+    if (offset >= file->second.size()) return std::string();
+    return file->second.substr(static_cast<std::size_t>(offset), length);
   };
   std::string why;
   const std::optional<DjvuDocument> document = DjvuDocument::read(read_at, why);

@@ -12,6 +12,8 @@ namespace {
 // first two bits by what the last position was, then a bit per range of
 // positions and a binary tree of contexts within it.
 constexpr std::size_t kContexts = 262;
+// The largest block a BZZ encoder makes: 4 MiB of input, and its end.
+constexpr std::uint32_t kMaxBlockSize = (std::uint32_t{4} << 20) + 1;
 
 using Contexts = std::array<ZpDecoder::Context, kContexts>;
 
@@ -57,7 +59,7 @@ bool decode_block(ZpDecoder& zp, Contexts& contexts, std::size_t max_bytes, std:
     return true;
   }
   // The block holds size - 1 bytes and its end.
-  if (size - 1 > max_bytes - out.size()) return false;
+  if (size > kMaxBlockSize || size - 1 > max_bytes - out.size()) return false;
   int speed = 0;
   if (zp.decode_pass_through()) speed = zp.decode_pass_through() ? 2 : 1;
 

@@ -11,7 +11,8 @@
 // Burrows-Wheeler transformed and ZP-coded, up to a block of size 0.
 // Nothing where the stream is not whole and sound, or where it would give
 // more than max_bytes: the work and the memory it takes are bounded by
-// max_bytes, whatever sizes the stream claims.
+// max_bytes and by the largest block an encoder makes (4 MiB), whatever
+// sizes the stream claims.
 std::optional<std::string> decode_bzz(std::string_view stream, std::size_t max_bytes);
 
 #endif  // DJVU_SPLIT_SCRIPT_BZZ_DECODER_H_

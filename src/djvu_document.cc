@@ -26,9 +26,9 @@ std::string big_endian_bytes(std::uint32_t value) {
 }
 
 // Exactly size bytes at offset; nothing where fewer are there.
-std::optional<std::string> read_exactly(const DjvuDocument::ReadAt& read_at, std::uint64_t offset,
-                                        std::size_t size) {
-  std::optional<std::string> bytes = read_at(offset, size);
+std::optional<std::string> read_exactly(const DjvuDocument::ReadAt& read_at, const std::string& file,
+                                        std::uint64_t offset, std::size_t size) {
+  std::optional<std::string> bytes = read_at(file, offset, size);
   if (!bytes || bytes->size() != size) return std::nullopt;
   return bytes;
 }
@@ -66,7 +66,7 @@ bool DjvuDocument::append_chunks(const ReadAt& read_at, std::string_view chunks,
     if (shared == shared_by_id_.end() || depth >= kMaxIncludeDepth) return false;
     const Component& component = shared_[shared->second];
     const std::optional<std::string> bytes =
-        read_exactly(read_at, component.offset, 8 + std::size_t{component.size});
+        read_exactly(read_at, component.file, component.offset, 8 + std::size_t{component.size});
     if (!bytes || bytes->compare(0, 4, "FORM") != 0 || bytes->compare(8, 4, "DJVI") != 0 ||
         !append_chunks(read_at, std::string_view(*bytes).substr(12), depth + 1, out, padded))
       return false;
@@ -93,12 +93,14 @@ std::string DjvuDocument::check_component(const ReadAt& read_at, const Component
   height = 0;
   const std::uint64_t end = component.offset + 8 + component.size;
   for (std::uint64_t at = component.offset + 12; at < end;) {
-    const std::optional<std::string> header = end - at >= 8 ? read_exactly(read_at, at, 8) : std::nullopt;
+    const std::optional<std::string> header =
+        end - at >= 8 ? read_exactly(read_at, component.file, at, 8) : std::nullopt;
     if (!header) return "a chunk of a page is cut short";
     const std::uint64_t size = big_endian_32(std::string_view(*header).substr(4));
     if (size > end - at - 8) return "a chunk of a page is larger than the page";
     if (header->compare(0, 4, "INCL") == 0) {
-      const std::optional<std::string> id = read_exactly(read_at, at + 8, static_cast<std::size_t>(size));
+      const std::optional<std::string> id =
+          read_exactly(read_at, component.file, at + 8, static_cast<std::size_t>(size));
       const auto shared = id ? shared_by_id_.find(*id) : shared_by_id_.end();
       if (shared == shared_by_id_.end()) return "a page includes a file that its directory does not list";
       int& included = heights[shared->second];
@@ -118,8 +120,60 @@ std::string DjvuDocument::check_component(const ReadAt& read_at, const Component
   return "";
 }
 
+void DjvuDocument::add_component(const DirectoryEntry& entry, Component component) {
+  if (entry.kind == DirectoryEntry::Kind::kPage) {
+    pages_.push_back(std::move(component));
+  } else if (entry.kind != DirectoryEntry::Kind::kThumbnails) {
+    shared_by_id_[entry.id] = shared_.size();
+    shared_.push_back(std::move(component));
+  }
+}
+
+// Each component lies after the one before it, within the document, and is
+// the kind of FORM the directory says.
+std::string DjvuDocument::read_bundled(const ReadAt& read_at, const Directory& directory,
+                                       std::uint64_t directory_end, std::uint64_t form_end) {
+  std::uint64_t next_free = directory_end;
+  for (const DirectoryEntry& entry : directory.entries) {
+    const std::optional<std::string> form = entry.offset >= next_free && entry.offset % 2 == 0 &&
+                                                    entry.offset + std::uint64_t{entry.size} <= form_end &&
+                                                    entry.size >= 12
+                                                ? read_exactly(read_at, "", entry.offset, 12)
+                                                : std::nullopt;
+    if (!form || form->compare(0, 4, "FORM") != 0 ||
+        big_endian_32(std::string_view(*form).substr(4)) + 8 != entry.size ||
+        form->compare(8, 4, kind_of_form(entry.kind)) != 0)
+      return "its directory does not add up with its components";
+    add_component(entry, {"", entry.offset, entry.size - 8, entry.title});
+    next_free = entry.offset + entry.size;
+  }
+  return "";
+}
+
+// Each file beside the document that a page needs is named within its
+// folder, whole, and the kind of FORM, of the size, that the directory says.
+// Thumbnails are no page's, and are not read.
+std::string DjvuDocument::read_indirect(const ReadAt& read_at, const Directory& directory) {
+  for (const DirectoryEntry& entry : directory.entries) {
+    if (entry.kind == DirectoryEntry::Kind::kThumbnails) continue;
+    if (!is_name_in_folder(entry.name)) return "its directory names a file outside the document's folder";
+    const std::optional<std::string> form =
+        entry.size >= 12 ? read_exactly(read_at, entry.name, 0, 16) : std::nullopt;
+    if (!form) return "its file " + entry.name + " cannot be read";
+    const std::uint64_t form_end = kMagic.size() + std::uint64_t{entry.size};
+    if (form->compare(0, 8, "AT&TFORM") != 0 ||
+        big_endian_32(std::string_view(*form).substr(8)) + 8 != entry.size ||
+        form->compare(12, 4, kind_of_form(entry.kind)) != 0)
+      return "its directory does not add up with its file " + entry.name;
+    if (!read_exactly(read_at, entry.name, form_end - 1, 1))
+      return "its file " + entry.name + " is cut short";
+    add_component(entry, {entry.name, kMagic.size(), entry.size - 8, entry.title});
+  }
+  return "";
+}
+
 std::optional<DjvuDocument> DjvuDocument::read(const ReadAt& read_at, std::string& why) {
-  const std::optional<std::string> header = read_exactly(read_at, 0, 16);
+  const std::optional<std::string> header = read_exactly(read_at, "", 0, 16);
   if (!header || header->compare(0, 8, "AT&TFORM") != 0) {
     why = "it is not a DjVu document of a kind the program reads";
     return std::nullopt;
@@ -129,54 +183,32 @@ std::optional<DjvuDocument> DjvuDocument::read(const ReadAt& read_at, std::strin
   const std::uint64_t form_end = kMagic.size() + 8 + std::uint64_t{form_size};
   DjvuDocument document;
   if (head.substr(12, 4) == "DJVU") {
-    document.pages_.push_back({kMagic.size(), form_size, ""});
+    document.pages_.push_back({"", kMagic.size(), form_size, ""});
     why =
         form_size < 4 ? "the page's size does not add up" : document.check_page(read_at, document.pages_[0]);
   } else if (head.substr(12, 4) != "DJVM") {
     why = "it is not a DjVu document of a kind the program reads";
   } else {
-    const std::optional<std::string> chunk_header = read_exactly(read_at, 16, 8);
+    const std::optional<std::string> chunk_header = read_exactly(read_at, "", 16, 8);
     const std::uint64_t directory_size =
         chunk_header ? big_endian_32(std::string_view(*chunk_header).substr(4)) : 0;
     const std::optional<std::string> chunk =
         chunk_header && chunk_header->compare(0, 4, "DIRM") == 0 && directory_size <= kMaxDirectorySize &&
                 24 + directory_size <= form_end
-            ? read_exactly(read_at, 24, static_cast<std::size_t>(directory_size))
+            ? read_exactly(read_at, "", 24, static_cast<std::size_t>(directory_size))
             : std::nullopt;
-    std::optional<Directory> directory = chunk ? read_directory(*chunk, why) : std::nullopt;
+    const std::optional<Directory> directory = chunk ? read_directory(*chunk, why) : std::nullopt;
     if (!chunk) why = "its directory is not where it should be";
-    if (directory && !directory->bundled) why = "it is an indirect document";
-    if (!directory || !directory->bundled) return std::nullopt;
-    // Each component lies after the one before it, within the document, and
-    // is the kind of FORM the directory says.
-    std::uint64_t next_free = 24 + directory_size;
-    for (const DirectoryEntry& entry : directory->entries) {
-      const std::optional<std::string> form = entry.offset >= next_free && entry.offset % 2 == 0 &&
-                                                      entry.offset + std::uint64_t{entry.size} <= form_end &&
-                                                      entry.size >= 12
-                                                  ? read_exactly(read_at, entry.offset, 12)
-                                                  : std::nullopt;
-      if (!form || form->compare(0, 4, "FORM") != 0 ||
-          big_endian_32(std::string_view(*form).substr(4)) + 8 != entry.size ||
-          form->compare(8, 4, kind_of_form(entry.kind)) != 0) {
-        why = "its directory does not add up with its components";
-        return std::nullopt;
-      }
-      const Component component{entry.offset, entry.size - 8, entry.title};
-      if (entry.kind == DirectoryEntry::Kind::kPage) {
-        document.pages_.push_back(component);
-      } else if (entry.kind != DirectoryEntry::Kind::kThumbnails) {
-        document.shared_by_id_[entry.id] = document.shared_.size();
-        document.shared_.push_back(component);
-      }
-      next_free = entry.offset + entry.size;
-    }
-    why = document.pages_.empty() ? "it has no page" : "";
+    if (!directory) return std::nullopt;
+    why = directory->bundled ? document.read_bundled(read_at, *directory, 24 + directory_size, form_end)
+                             : document.read_indirect(read_at, *directory);
+    if (!why.empty()) return std::nullopt;
+    if (document.pages_.empty()) why = "it has no page";
     for (const Component& page : document.pages_) {
       if (why.empty()) why = document.check_page(read_at, page);
     }
   }
-  if (why.empty() && !read_exactly(read_at, form_end - 1, 1)) why = "the document is cut short";
+  if (why.empty() && !read_exactly(read_at, "", form_end - 1, 1)) why = "the document is cut short";
   if (!why.empty()) return std::nullopt;
   return document;
 }
@@ -185,7 +217,7 @@ std::optional<std::string> DjvuDocument::page(const ReadAt& read_at, std::int32_
   if (page < 1 || page > page_count()) return std::nullopt;
   const Component& component = pages_[static_cast<std::size_t>(page) - 1];
   const std::optional<std::string> bytes =
-      read_exactly(read_at, component.offset, 8 + std::size_t{component.size});
+      read_exactly(read_at, component.file, component.offset, 8 + std::size_t{component.size});
   if (!bytes || bytes->compare(0, 4, "FORM") != 0 ||
       big_endian_32(std::string_view(*bytes).substr(4)) != component.size ||
       bytes->compare(8, 4, "DJVU") != 0)
@@ -203,4 +235,14 @@ std::vector<std::string> DjvuDocument::titles() const {
   std::vector<std::string> titles;
   for (const Component& page : pages_) titles.push_back(page.title);
   return titles;
+}
+
+bool is_name_in_folder(std::string_view name) {
+  // Windows drops a name's last dots and blanks, so that "..." and ". ."
+  // name the folder itself.
+  if (name.find_first_not_of(". ") == std::string_view::npos) return false;
+  return std::none_of(name.begin(), name.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return c == '/' || c == '\\' || c == ':' || byte < 0x20 || byte == 0x7F;
+  });
 }

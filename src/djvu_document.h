@@ -9,24 +9,33 @@
 #include <string_view>
 #include <vector>
 
+struct Directory;
+struct DirectoryEntry;
+
 // A DjVu document that the program reads itself, to write each page as
 // djvused's save-page-with writes it: a bundled document (FORM:DJVM with a
-// bundled directory) or a single page (FORM:DJVU). A page is saved as
+// bundled directory), an indirect one (FORM:DJVM whose directory names a
+// file beside it for each component) or a single page (FORM:DJVU). A page
+// is saved as
 // "AT&T" and its FORM:DJVU chunk, each INCL chunk in it replaced, in place,
 // by the chunks of the shared file it names, and so on for what that one
 // includes.
 class DjvuDocument {
  public:
-  // The bytes of the document at an offset, fewer only at its end; nothing
-  // where they cannot be read.
-  using ReadAt = std::function<std::optional<std::string>(std::uint64_t offset, std::size_t size)>;
+  // The bytes of a file at an offset, fewer only at its end; nothing where
+  // they cannot be read. The file is "" for the document itself, or the name
+  // of one of an indirect document's files, in the document's own folder:
+  // a name with no folder in it (is_name_in_folder).
+  using ReadAt = std::function<std::optional<std::string>(const std::string& file, std::uint64_t offset,
+                                                          std::size_t size)>;
 
   // Reads the document's structure, a part at a time: its directory, each
   // component's header and each page's chunk headers. Nothing, with why
   // (words that follow "djvused splits it: "), where the program does not
-  // write the pages itself: another kind of document, an indirect one, or a
-  // directory, a size, an offset or an included name that does not add up
-  // with the bytes there.
+  // write the pages itself: another kind of document, a file of an indirect
+  // one that cannot be read or is named outside its folder, or a directory,
+  // a size, an offset or an included name that does not add up with the
+  // bytes there.
   static std::optional<DjvuDocument> read(const ReadAt& read_at, std::string& why);
 
   std::int32_t page_count() const { return static_cast<std::int32_t>(pages_.size()); }
@@ -38,7 +47,8 @@ class DjvuDocument {
 
  private:
   struct Component {
-    std::uint64_t offset;  // of its FORM chunk
+    std::string file;      // "" for the document itself
+    std::uint64_t offset;  // of its FORM chunk in that file
     std::uint32_t size;    // the FORM chunk's size field
     std::string title;
   };
@@ -47,6 +57,12 @@ class DjvuDocument {
   // it names; false where something does not add up.
   bool append_chunks(const ReadAt& read_at, std::string_view chunks, int depth, std::string& out,
                      bool& padded) const;
+  // The components of a bundled or an indirect document; why not, where
+  // they do not add up.
+  std::string read_bundled(const ReadAt& read_at, const Directory& directory, std::uint64_t directory_end,
+                           std::uint64_t form_end);
+  std::string read_indirect(const ReadAt& read_at, const Directory& directory);
+  void add_component(const DirectoryEntry& entry, Component component);
   std::string check_page(const ReadAt& read_at, const Component& page) const;
   std::string check_component(const ReadAt& read_at, const Component& component, std::vector<int>& heights,
                               int& height) const;
@@ -55,5 +71,10 @@ class DjvuDocument {
   std::vector<Component> shared_;  // the files that pages include
   std::map<std::string, std::size_t> shared_by_id_;
 };
+
+// Whether an indirect document's name for one of its files names a file in
+// the document's own folder on any system: no folder, drive or stream in
+// it, nor a name that Windows reads as the folder itself.
+bool is_name_in_folder(std::string_view name);
 
 #endif  // DJVU_SPLIT_SCRIPT_DJVU_DOCUMENT_H_

@@ -196,29 +196,19 @@ void DocumentSplit::begin() {
 }
 
 void DocumentSplit::read_document(const std::string& absolute) {
-  reader_ = host_.files.open_to_read(absolute);
   std::string why;
-  if (reader_) {
-    document_ = DjvuDocument::read(read_at(), why);
+  if (document_files_.open(absolute, why)) {
+    document_ = DjvuDocument::read(document_files_.read_at(), why);
+    if (!document_files_.failure().empty()) why += " (" + document_files_.failure() + ")";
   } else {
-    why = "cannot open it to read: " + host_.files.last_error();
+    why = "cannot open it to read: " + why;
   }
   if (document_) return;
   close_document();
   host_.report.say(given_ + ": djvused splits it: " + why);
 }
 
-void DocumentSplit::close_document() {
-  if (reader_) host_.files.close_reader(*reader_);
-  reader_.reset();
-}
-
-DjvuDocument::ReadAt DocumentSplit::read_at() {
-  return [this](std::uint64_t offset, std::size_t size) -> std::optional<std::string> {
-    if (!reader_) return std::nullopt;
-    return host_.files.read_at(*reader_, offset, size);
-  };
-}
+void DocumentSplit::close_document() { document_files_.close(); }
 
 bool DocumentSplit::djvused_found() {
   if (!host_.djvused.empty()) return true;
@@ -240,7 +230,7 @@ void DocumentSplit::split_itself() {
       fail("interrupted");
       return;
     }
-    const std::optional<std::string> bytes = document_->page(read_at(), page);
+    const std::optional<std::string> bytes = document_->page(document_files_.read_at(), page);
     if (!bytes) {
       fail("cannot read page " + std::to_string(page) + ": " + host_.files.last_error());
       return;

@@ -9,6 +9,7 @@
 
 #include "djvu_document.h"
 #include "djvused_host.h"
+#include "document_files.h"
 #include "file_system.h"
 #include "page_selection.h"
 #include "processes.h"
@@ -70,7 +71,6 @@ class DocumentSplit {
   // where it cannot.
   void read_document(const std::string& absolute);
   void close_document();
-  DjvuDocument::ReadAt read_at();
   // Writes the chosen pages of a document the program reads itself, and
   // ends as a split by djvused does.
   void split_itself();
@@ -139,7 +139,7 @@ class DocumentSplit {
   bool left_something_ = false;
   std::optional<int> process_;
   Outcome outcome_ = Outcome::kRunning;
-  std::optional<FileSystem::Reader> reader_;  // the document, open for reading
+  DocumentFiles document_files_{host_.files};  // where the program reads it itself
   std::optional<DjvuDocument> document_;      // where the program reads it itself
 };
 

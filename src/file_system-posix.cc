@@ -180,6 +180,26 @@ std::optional<std::string> RealFileSystem::read_at(Reader reader, std::uint64_t 
 
 void RealFileSystem::close_reader(Reader reader) { ::close(static_cast<int>(reader)); }
 
+std::optional<FileSystem::Reader> RealFileSystem::open_to_read_in(Folder folder, const std::string& name) {
+  // Not blocking, so that a FIFO in its place cannot hold the run.
+  Descriptor file(retry_if_interrupted([&] {
+    return ::openat(static_cast<int>(folder), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  }));
+  struct stat status {};
+  if (file.fd < 0 || ::fstat(file.fd, &status) != 0) {
+    note_failure();
+    return std::nullopt;
+  }
+  if (!S_ISREG(status.st_mode)) {
+    errno = S_ISDIR(status.st_mode) ? EISDIR : ENXIO;
+    note_failure();
+    return std::nullopt;
+  }
+  const int fd = file.fd;
+  file.fd = -1;
+  return fd;
+}
+
 namespace {
 
 // Writes the bytes into a new file of a folder; a write that takes nothing

@@ -156,6 +156,27 @@ std::optional<std::string> RealFileSystem::read_at(Reader reader, std::uint64_t 
 
 void RealFileSystem::close_reader(Reader reader) { CloseHandle(reinterpret_cast<HANDLE>(reader)); }
 
+std::optional<FileSystem::Reader> RealFileSystem::open_to_read_in(Folder folder, const std::string& name) {
+  // The link itself where the name is one, to be refused below; a device
+  // name (CON, NUL) opens the device, which is no disk file.
+  const HANDLE file = CreateFileW(to_wide(path_in(folder_paths_[folder], name)).c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    note_failure();
+    return std::nullopt;
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &info) ||
+      (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
+    CloseHandle(file);
+    SetLastError(ERROR_CANT_ACCESS_FILE);
+    note_failure();
+    return std::nullopt;
+  }
+  return reinterpret_cast<Reader>(file);
+}
+
 namespace {
 
 // Writes the bytes into a file made with this disposition; a write that

@@ -63,6 +63,10 @@ class FileSystem {
   virtual std::optional<Folder> open_folder(const std::string& path) = 0;
   virtual std::optional<Folder> open_folder_in(Folder folder, const std::string& name) = 0;
   virtual void close_folder(Folder folder) = 0;
+  // A plain file of a held folder open for reading; nothing for a link, a
+  // folder or a device, as a file that a document names beside it must be
+  // the folder's own.
+  virtual std::optional<Reader> open_to_read_in(Folder folder, const std::string& name) = 0;
   virtual Made make_folder_in(Folder folder, const std::string& name) = 0;
   // What an entry of a held folder is itself, a link not followed.
   virtual Kind kind_in(Folder folder, const std::string& name) = 0;
@@ -149,6 +153,7 @@ class RealFileSystem final : public FileSystem {
   std::optional<Reader> open_to_read(const std::string& path) override;
   std::optional<std::string> read_at(Reader reader, std::uint64_t offset, std::size_t size) override;
   void close_reader(Reader reader) override;
+  std::optional<Reader> open_to_read_in(Folder folder, const std::string& name) override;
   Made make_held_file(Folder folder, const std::string& name, std::string_view contents, Held& held) override;
   Hold hold_file(Folder folder, const std::string& name, Held& held) override;
   bool is_held_at(Held held, Folder folder, const std::string& name) override;

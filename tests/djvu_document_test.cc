@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,11 +31,34 @@ std::string big_endian(std::uint32_t value, int bytes) {
   return text;
 }
 
-DjvuDocument::ReadAt reader_of(const std::string& bytes) {
-  return [bytes](std::uint64_t offset, std::size_t size) -> std::optional<std::string> {
-    if (offset >= bytes.size()) return std::string();
-    return bytes.substr(static_cast<std::size_t>(offset), size);
+// A document ("") and the files beside it, by name.
+using Files = std::map<std::string, std::string>;
+
+// Reads the files, noting in asked (where given) each name it is asked for.
+DjvuDocument::ReadAt reader_of(Files files, std::set<std::string>* asked = nullptr) {
+  return [files = std::move(files), asked](const std::string& name, std::uint64_t offset,
+                                           std::size_t size) -> std::optional<std::string> {
+    if (asked) asked->insert(name);
+    const auto file = files.find(name);
+    if (file == files.end()) return std::nullopt;
+    if (offset >= file->second.size()) return std::string();
+    return file->second.substr(static_cast<std::size_t>(offset), size);
   };
+}
+
+DjvuDocument::ReadAt reader_of(const std::string& bytes) { return reader_of(Files{{"", bytes}}); }
+
+// An indirect document that djvmcvt -i made of
+// shared-annotations-titles-thumbnails.djvu: its index as the document, and
+// its files beside it.
+Files indirect_shared_annotations() {
+  const std::string folder = "indirect-shared-annotations/";
+  Files files{{"", fixture(folder + "index.djvu")}};
+  for (const char* name :
+       {"p1.djvu", "p1.iff", "p1.thumb", "p2.djvu", "p3.djvu", "p3.iff", "p4.djvu", "p5.djvu", "p5.iff",
+        "p6.djvu", "p7.djvu", "p7.iff", "p7.thumb", "shared_anno.iff"})
+    files[name] = fixture(folder + name);
+  return files;
 }
 
 // The 25000 bytes that text-in-three-blocks.bzz holds (bzz -e10): words
@@ -112,6 +137,13 @@ TEST(DjvuDirectory, ListsEachFileWithItsKindIdAndTitle) {
   EXPECT_FALSE(pages_beside->bundled);
   ASSERT_EQ(pages_beside->entries.size(), 3U);
   EXPECT_EQ(pages_beside->entries[1].name, "b-2.djvu");
+  // A file whose name is not its id.
+  const std::string named = fixture("indirect-shared-annotations/index-naming-a-parent-folder.djvu");
+  const std::optional<Directory> renamed = read_directory(named.substr(24, named.size() - 25), why);
+  ASSERT_TRUE(renamed) << why;
+  ASSERT_EQ(renamed->entries.size(), 1U);
+  EXPECT_EQ(renamed->entries[0].id, "p1.djvu");
+  EXPECT_EQ(renamed->entries[0].name, "../p1.djvu");
 
   // An empty directory: its BZZ part is an empty stream, as bzz -e writes it.
   const std::optional<Directory> empty = read_directory(std::string("\x81\x00\x00", 3), why);
@@ -180,7 +212,7 @@ TEST(DjvuDocument, LeavesToDjvusedWhatItDoesNotReadOrWhatDoesNotAddUp) {
       {"not DjVu", "%PDF-1.4 and more bytes", "it is not a DjVu document of a kind the program reads"},
       {"empty", "", "it is not a DjVu document of a kind the program reads"},
       {"another FORM", changed(three, 12, "DJVI"), "it is not a DjVu document of a kind the program reads"},
-      {"an indirect document", fixture("indirect-index.djvu"), "it is an indirect document"},
+      {"an indirect document alone", fixture("indirect-index.djvu"), "its file b-1.djvu cannot be read"},
       {"a directory of another version", changed(three, 24, "\x82"),
        "its directory is of a version the program does not know"},
       {"a directory that is no BZZ", changed(three, 24 + 3 + 12, std::string(8, '\x00')),
@@ -213,6 +245,80 @@ TEST(DjvuDocument, LeavesToDjvusedWhatItDoesNotReadOrWhatDoesNotAddUp) {
     EXPECT_FALSE(DjvuDocument::read(reader_of(c.document), why));
     EXPECT_EQ(why, c.why);
   }
+}
+
+// An indirect document's pages come out as the bundled document's do, read
+// only from files in the document's folder, whole and as its directory
+// lists them.
+TEST(DjvuDocument, ReadsAnIndirectDocumentFromWholeFilesInItsFolderAlone) {
+  const Files files = indirect_shared_annotations();
+  std::set<std::string> asked;
+  const DjvuDocument::ReadAt read_at = reader_of(files, &asked);
+  std::string why;
+  const std::optional<DjvuDocument> document = DjvuDocument::read(read_at, why);
+  ASSERT_TRUE(document) << why;
+  EXPECT_EQ(document->page_count(), 7);
+  EXPECT_EQ(document->page(read_at, 2), fixture("shared-annotations-page-2-saved-by-djvused.djvu"));
+  EXPECT_EQ(document->titles(), (std::vector<std::string>{"", "x", "", "", "", "", ""}));
+  // Thumbnails are no page's.
+  EXPECT_EQ(asked.count("p1.thumb") + asked.count("p7.thumb"), 0U);
+
+  const auto without = [&files](const std::string& name) {
+    Files fewer = files;
+    fewer.erase(name);
+    return fewer;
+  };
+  const auto with = [&files](const std::string& name, const std::string& bytes) {
+    Files changed = files;
+    changed[name] = bytes;
+    return changed;
+  };
+  const std::string page_3 = files.at("p3.djvu");
+  const struct {
+    const char* what;
+    Files files;
+    std::string why;
+  } cases[] = {
+      {"a page's file missing", without("p3.djvu"), "its file p3.djvu cannot be read"},
+      {"a shared file missing", without("shared_anno.iff"), "its file shared_anno.iff cannot be read"},
+      {"a file cut short", with("p3.iff", files.at("p3.iff").substr(0, 20)), "its file p3.iff is cut short"},
+      {"a page's file of another size", with("p3.djvu", page_3.substr(0, 11) + "\x95" + page_3.substr(12)),
+       "its directory does not add up with its file p3.djvu"},
+      {"a page's file that is shared data",
+       with("p3.djvu", page_3.substr(0, 12) + "DJVI" + page_3.substr(16)),
+       "its directory does not add up with its file p3.djvu"},
+      {"a file that is no DjVu", with("p3.djvu", std::string(page_3.size(), 'x')),
+       "its directory does not add up with its file p3.djvu"},
+      {"a page that includes what is no file of the document",
+       with("p3.djvu",
+            [&page_3] {
+              std::string changed = page_3;
+              changed[changed.find("INCL") + 8] = 'q';
+              return changed;
+            }()),
+       "a page includes a file that its directory does not list"},
+      {"a file named in a parent folder",
+       {{"", fixture("indirect-shared-annotations/index-naming-a-parent-folder.djvu")},
+        {"../p1.djvu", files.at("p1.djvu")}},
+       "its directory names a file outside the document's folder"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    asked.clear();
+    EXPECT_FALSE(DjvuDocument::read(reader_of(c.files, &asked), why));
+    EXPECT_EQ(why, c.why);
+    EXPECT_EQ(asked.count("../p1.djvu"), 0U);
+  }
+}
+
+// The names that lead out of a document's folder on Linux or on Windows.
+TEST(DjvuDocument, TellsNamesInTheDocumentsFolderFromNamesThatLeaveIt) {
+  for (const char* name : {"p1.djvu", "p1.iff", "\xd0\xba\xd0\xbd\xd0\xb8\xd0\xb3\xd0\xb0.djvu", ".hidden",
+                           "a..b", "page 1", "con.djvu"})
+    EXPECT_TRUE(is_name_in_folder(name)) << name;
+  for (const char* name : {"", ".", "..", "...", ". .", " ", "../p1.djvu", "sub/p1.djvu", "sub\\p1.djvu",
+                           "/etc/passwd", "C:p1.djvu", "p1.djvu:stream", "p1\x01.djvu", "p1\x7f"})
+    EXPECT_FALSE(is_name_in_folder(name)) << name;
 }
 
 }  // namespace

@@ -40,6 +40,17 @@ std::string fake_readable_document() {
   return bytes;
 }
 
+std::string fake_indirect_index() {
+  // djvmcvt -i of fake_readable_document(): b-1.djvu to b-3.djvu beside it.
+  static const char kHex[] =
+      "41542654464f524d0000002a444a564d4449524d0000001e010003ffffd7bf8a1fe59c57e499ef5b3282281364e622d9e623"
+      "a572cee7";
+  std::string bytes;
+  for (std::size_t at = 0; kHex[at] != '\0'; at += 2)
+    bytes += static_cast<char>(std::stoi(std::string(kHex + at, 2), nullptr, 16));
+  return bytes;
+}
+
 std::string fake_document_of_no_known_kind(int pages) {
   return "fake document of " + std::to_string(pages) + " pages";
 }
@@ -541,6 +552,19 @@ std::optional<FileSystem::Reader> FakeFileSystem::open_to_read(const std::string
   }
   const Reader reader = next_hold_++;
   readers_[reader] = resolved;
+  return reader;
+}
+
+std::optional<FileSystem::Reader> FakeFileSystem::open_to_read_in(Folder folder, const std::string& name) {
+  const std::string path = path_in(folder, name);
+  if (refused("open_to_read_in", path)) return std::nullopt;
+  const auto entry = entries.find(path);
+  if (path.empty() || entry == entries.end() || entry->second.folder || !entry->second.link_to.empty()) {
+    failed("No such file or directory");
+    return std::nullopt;
+  }
+  const Reader reader = next_hold_++;
+  readers_[reader] = path;
   return reader;
 }
 

@@ -27,6 +27,9 @@ std::string fake_titled_document(const std::vector<std::string>& titles);
 // A bundled document of three pages as DjVuLibre's djvm writes it, which
 // the program reads and splits itself: each page is whole_page_bytes().
 std::string fake_readable_document();
+// The index of an indirect document whose three pages are files beside it,
+// b-1.djvu to b-3.djvu, each of whole_page_bytes().
+std::string fake_indirect_index();
 // The same without a header that tells how many pages there can be.
 std::string fake_document_of_no_known_kind(int pages);
 
@@ -84,6 +87,7 @@ class FakeFileSystem final : public FileSystem {
   std::optional<Reader> open_to_read(const std::string& path) override;
   std::optional<std::string> read_at(Reader reader, std::uint64_t offset, std::size_t size) override;
   void close_reader(Reader reader) override { readers_.erase(reader); }
+  std::optional<Reader> open_to_read_in(Folder folder, const std::string& name) override;
   // How many files its callers have open for reading.
   std::size_t readers() const { return readers_.size(); }
   Made make_held_file(Folder folder, const std::string& name, std::string_view contents, Held& held) override;

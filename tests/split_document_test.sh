@@ -15,7 +15,9 @@
 #                         its own: no document, no djvused, DIR not empty, a
 #                         file djvused cannot read, a folder it may not make
 #                         (as nobody), an indirect document that lost a page
-#                         file; --help and -h
+#                         file; without djvused, an indirect document split
+#                         and one whose page file is a link refused; --help
+#                         and -h
 #   full_volume           on a small tmpfs, status 1 naming the first bad
 #                         page, nothing left; once there is room, the same
 #                         command splits (needs root, for the mount)
@@ -68,15 +70,16 @@
 #                         title made safe; --json names each file as it is,
 #                         with its title; a dry run names the first and last
 #   splits_documents_itself
-#                         bundled documents and single pages that the program
-#                         reads itself (bilevel pages, colour pages merged by
-#                         djvm, pages with text, annotations, an outline and
-#                         thumbnails, shared dictionaries of minidjvu, shared
-#                         annotations and page titles, 1000 pages): no
-#                         djvused is started, and each page is byte for
-#                         byte what djvused's own save-page-with gives, and
-#                         --names=title names them as djvused lists them; an
-#                         indirect document goes to djvused, which it says;
+#                         bundled documents, single pages and indirect
+#                         documents that the program reads itself (bilevel
+#                         pages, colour pages merged by djvm, pages with text,
+#                         annotations, an outline and thumbnails, shared
+#                         dictionaries of minidjvu, shared annotations and
+#                         page titles, 1000 pages): no djvused is started,
+#                         and each page is byte for byte what djvused's own
+#                         save-page-with gives, and --names=title names them
+#                         as djvused lists them; an indirect document whose
+#                         page file is a link goes to djvused, which it says;
 #                         --djvused gives the same bytes
 #   interrupted_as_it_writes
 #                         SIGINT, then SIGKILL, at a write of its own part way
@@ -231,11 +234,15 @@ case $case_name in
     expect 2 "usage:" "$program"
     expect 2 "no such document: missing.djvu" "$program" missing.djvu
     expect 2 "holds-a-file already exists and is not an empty directory" "$program" document.djvu holds-a-file
-    # Without djvused, a document the program reads itself splits, and an
-    # indirect one is refused.
+    # Without djvused, a document the program reads itself splits, an
+    # indirect one too, and one it leaves to djvused is refused: an indirect
+    # document whose page file is a link, which it never reads through.
     expect 0 "saved 2 pages" env PATH="$PWD/bin" "$program" document.djvu no-djvused
     check_split document.djvu no-djvused/output && rm -r no-djvused
     mkdir pages-beside && djvmcvt -i document.djvu pages-beside index.djvu
+    expect 0 "saved 2 pages" env PATH="$PWD/bin" "$program" pages-beside/index.djvu no-djvused
+    check_split document.djvu no-djvused/output && rm -r no-djvused
+    mv pages-beside/page-2.djvu page-2-elsewhere.djvu && ln -s ../page-2-elsewhere.djvu pages-beside/page-2.djvu
     expect 2 "index.djvu needs djvused, which was not found" env PATH="$PWD/bin" "$program" pages-beside/index.djvu no-djvused
     expect 1 "broken.djvu: djvused could not count its pages" "$program" broken.djvu
     expect 1 "empty-dir is empty again" "$program" broken.djvu empty-dir
@@ -576,7 +583,11 @@ open('colour.ppm', 'wb').write(b'P6 %d %d 255\\n' % (w, h) + bytes(v for y in ra
     cp dictionaries.djvu shared.djvu
     djvused shared.djvu -e 'create-shared-ant; select-shared-ant; set-ant annotations; select 2; set-page-title "ii"; save'
     a_big_document big.djvu
-    for document in bilevel single rich colour dictionaries shared big; do
+    # The same documents as indirect ones, their files beside an index.
+    for document in rich colour shared; do
+      mkdir "$document-beside" && djvmcvt -i "$document.djvu" "$document-beside" index.djvu
+    done
+    for document in bilevel single rich colour dictionaries shared big rich-beside/index colour-beside/index shared-beside/index; do
       PATH="$PWD/bin:$PATH" "$program" "$document.djvu" > said.txt 2>&1 || fail "$document.djvu: ended with $?: $(cat said.txt)"
       [ ! -e djvused-started.txt ] || fail "$document.djvu: djvused was started: $(cat djvused-started.txt)"
       ! grep -q "djvused splits it" said.txt || fail "$document.djvu: $(cat said.txt)"
@@ -595,10 +606,15 @@ open('colour.ppm', 'wb').write(b'P6 %d %d 255\\n' % (w, h) + bytes(v for y in ra
       fail "--names=title ended with $?: $(cat said.txt)"
     [ ! -e djvused-started.txt ] && [ "$(ls titled/output | tr '\n' ' ')" = "0001.djvu 0003.djvu 0004.djvu 0005.djvu ii.djvu " ] ||
       fail "--names=title named the pages $(ls titled/output | tr '\n' ' ')"
+    # An indirect document whose page file is a link goes to djvused, which
+    # the program says; the pages are djvused's, whole.
     mkdir pages-beside && djvmcvt -i bilevel.djvu pages-beside index.djvu
+    second=$(djvused -e ls pages-beside/index.djvu | awk '$1 == 2 && $2 == "P" { print $4 }')
+    mv "pages-beside/$second" . && ln -s "../$second" "pages-beside/$second"
     PATH="$PWD/bin:$PATH" "$program" pages-beside/index.djvu > said.txt 2>&1 || fail "index.djvu: ended with $?: $(cat said.txt)"
-    grep -qF "index.djvu: djvused splits it: it is an indirect document" said.txt && [ -e djvused-started.txt ] ||
-      fail "index.djvu went to djvused unsaid: $(cat said.txt)"
+    grep -qF "index.djvu: djvused splits it: its file $second cannot be read (Too many levels of symbolic links)" said.txt &&
+      [ -e djvused-started.txt ] || fail "index.djvu went to djvused unsaid: $(cat said.txt)"
+    check_split bilevel.djvu pages-beside/index-pages/output
     "$program" --djvused bilevel.djvu by-djvused-engine > said.txt 2>&1 || fail "--djvused ended with $?: $(cat said.txt)"
     diff -r bilevel-pages by-djvused-engine || fail "--djvused saved other bytes than the program itself"
     ;;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -31,6 +32,9 @@ struct DocumentKind {
   std::vector<std::pair<Strings, std::string>> runs;
   // Why djvused splits it, as said; empty where the program splits it itself.
   std::string why_djvused;
+  // The files beside it, by name, and those of them that are links.
+  std::map<std::string, std::string> beside;
+  std::set<std::string> links;
 };
 
 // What is said before a document's line where djvused splits it.
@@ -58,25 +62,46 @@ std::string without_djvused_lines(const std::string& printed) {
 // written.
 TEST(RunSplit, SavesEveryPageWithTheToolsScriptAndKeepsOnlyPagesAndScript) {
   const std::string book = join_path("/books", "b.djvu");
+  const std::map<std::string, std::string> pages_beside = {
+      {"b-1.djvu", whole_page_bytes()}, {"b-2.djvu", whole_page_bytes()}, {"b-3.djvu", whole_page_bytes()}};
   const DocumentKind kinds[] = {
-      {"read by the program itself", fake_readable_document(), {}, ""},
+      {"read by the program itself", fake_readable_document(), {}, "", {}, {}},
+      {"indirect, read by the program itself", fake_indirect_index(), {}, "", pages_beside, {}},
+      {"indirect, with a page file that is a link",
+       fake_indirect_index() + fake_document_of_no_known_kind(3),
+       {{{book}, "n\n" + expected_script(3, "")}},
+       "its file b-2.djvu cannot be read (No such file or directory)",
+       pages_beside,
+       {"b-2.djvu"}},
       {"bundled, with a directory the program does not read",
        fake_document(3),
        {{{book}, "n\n" + expected_script(3, "")}},
-       "its directory is not where it should be"},
+       "its directory is not where it should be",
+       {},
+       {}},
       {"bundled, with shared dictionaries",
        fake_document(3, 5),
        {{{book}, "n\n" + expected_script(5, "")}},
-       "its directory is not where it should be"},
+       "its directory is not where it should be",
+       {},
+       {}},
       {"of no kind the header tells",
        fake_document_of_no_known_kind(3),
        {{{"-e", "n", book}, ""}, {{book}, expected_script(3, "")}},
-       "it is not a DjVu document of a kind the program reads"},
+       "it is not a DjVu document of a kind the program reads",
+       {},
+       {}},
   };
   for (const DocumentKind& kind : kinds) {
     SCOPED_TRACE(kind.what);
     Library library;
     library.files.entries[library.book].contents = kind.contents;
+    for (const auto& [name, contents] : kind.beside) {
+      FakeFileSystem::Entry& file = library.files.entries[join_path("/books", name)];
+      file.contents = contents;
+      // A link to a file of the same bytes elsewhere.
+      if (kind.links.count(name) != 0) file.link_to = join_path("/elsewhere", name);
+    }
 
     const SplitRunResult result = library.split({library.book});
 

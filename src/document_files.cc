@@ -1,0 +1,56 @@
+#include "document_files.h"
+
+#include "paths.h"
+
+bool DocumentFiles::open(const std::string& document, std::string& why) {
+  close();
+  document_ = document;
+  reader_ = files_.open_to_read(document);
+  if (!reader_) why = files_.last_error();
+  return reader_.has_value();
+}
+
+void DocumentFiles::close() {
+  close_beside();
+  if (folder_) files_.close_folder(*folder_);
+  folder_.reset();
+  if (reader_) files_.close_reader(*reader_);
+  reader_.reset();
+}
+
+void DocumentFiles::close_beside() {
+  if (beside_) files_.close_reader(*beside_);
+  beside_.reset();
+  beside_name_.clear();
+}
+
+DjvuDocument::ReadAt DocumentFiles::read_at() {
+  return [this](const std::string& file, std::uint64_t offset, std::size_t size) {
+    return read(file, offset, size);
+  };
+}
+
+std::optional<std::string> DocumentFiles::read(const std::string& file, std::uint64_t offset,
+                                               std::size_t size) {
+  failure_.clear();
+  if (!reader_ || (!file.empty() && !is_name_in_folder(file))) return std::nullopt;
+  std::optional<std::string> bytes =
+      file.empty() ? files_.read_at(*reader_, offset, size) : read_beside(file, offset, size);
+  if (!bytes) failure_ = files_.last_error();
+  return bytes;
+}
+
+std::optional<std::string> DocumentFiles::read_beside(const std::string& file, std::uint64_t offset,
+                                                      std::size_t size) {
+  if (!beside_ || beside_name_ != file) {
+    close_beside();
+    // The folder as the document's path names it, links on the way
+    // followed as opening the document followed them.
+    if (!folder_) folder_ = files_.open_folder(files_.resolved_path(parent_path(document_)));
+    if (!folder_) return std::nullopt;
+    beside_ = files_.open_to_read_in(*folder_, file);
+    if (!beside_) return std::nullopt;
+    beside_name_ = file;
+  }
+  return files_.read_at(*beside_, offset, size);
+}
