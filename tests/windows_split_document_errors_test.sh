@@ -48,17 +48,21 @@ expect 2 "^djvu-split-document: no such document: missing.djvu" "$program" missi
 expect 2 "^djvu-split-document: complete is not a document but a folder" "$program" complete
 expect 2 "^djvu-split-document: holds-a-file already exists and is not an empty directory" "$program" document.djvu holds-a-file
 expect 2 "^djvu-split-document: no such option: -x" "$program" -x document.djvu
-# Without djvused.exe, a document that the program reads itself splits, and
-# an indirect one is refused.
-if "${wine[@]}" cmd /c 'alone\djvu-split-document.exe' document.djvu no-djvused > stdout.txt 2> stderr.txt; then
-  check_split document.djvu no-djvused/output && rm -r no-djvused
-else
-  echo "FAILED: without djvused.exe the split ended with $?: $(cat stdout.txt stderr.txt)" >&2
-  failures=$((failures + 1))
-fi
+# Without djvused.exe, documents that the program reads itself split, an
+# indirect one too; one that it leaves to djvused is refused: an indirect
+# document whose directory names a page file outside its folder.
 mkdir pages-beside && djvmcvt -i document.djvu pages-beside index.djvu
-expect 2 "^djvu-split-document: pages-beside.index.djvu needs djvused, which was not found; install DjVuLibre for Windows" \
-  'alone\djvu-split-document.exe' 'pages-beside\index.djvu' no-djvused
+for document in document.djvu 'pages-beside\index.djvu'; do
+  if "${wine[@]}" cmd /c 'alone\djvu-split-document.exe' "$document" no-djvused > stdout.txt 2> stderr.txt; then
+    check_split document.djvu no-djvused/output && rm -r no-djvused
+  else
+    echo "FAILED: without djvused.exe the split of $document ended with $?: $(cat stdout.txt stderr.txt)" >&2
+    failures=$((failures + 1))
+  fi
+done
+cp "$source_dir/tests/fixtures/indirect-shared-annotations/index-naming-a-parent-folder.djvu" pages-beside/outside.djvu
+expect 2 "^djvu-split-document: pages-beside.outside.djvu needs djvused, which was not found; install DjVuLibre for Windows" \
+  'alone\djvu-split-document.exe' 'pages-beside\outside.djvu' no-djvused
 expect 2 "^split-document.cmd: djvu-split-document.exe is not beside it" 'shim-alone\split-document.cmd' document.djvu
 expect 1 "^djvu-split-document: broken.djvu: djvused could not count its pages" "$program" broken.djvu
 expect 1 "empty-dir is empty again" "$program" broken.djvu empty-dir

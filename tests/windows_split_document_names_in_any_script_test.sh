@@ -6,9 +6,10 @@
 # these letters. Documents lie on drive D:, a folder of this test's, where
 # djvused.exe can work on a hard link, or on Z:, another file system as Wine
 # sees it, where the document must be copied. Each split must be page-exact
-# (check_split), with no work folder left. An indirect document in a folder
-# the code page cannot name must be refused with status 2, leaving nothing
-# behind; in a plain folder it splits. A read-only document splits and stays
+# (check_split), with no work folder left. An indirect document splits in a
+# plain folder and, as the program reads it itself, in a folder the code
+# page cannot name; djvused.exe cannot open that one, so with --djvused it
+# must be refused with status 2, leaving nothing behind. A read-only document splits and stays
 # read-only, with no alias left. With UTF-8 as the code page, set by a
 # manifest beside each program, even that one splits.
 # The program writes the pages of these documents itself, through the wide
@@ -143,12 +144,17 @@ mkdir -p "d/Документы" d/plain
 djvmcvt -i sample.djvu "d/Документы" "Индекс.djvu"
 djvmcvt -i sample.djvu d/plain index.djvu
 split en_US.UTF-8 "D:\\Документы\\Индекс.djvu"
-if [ "$status" -ne 2 ] || ! grep -q "is an indirect document" said.txt; then
-  echo "FAILED: an indirect document in a folder the code page cannot name ended with status $status: $(cat said.txt)" >&2
-  failures=$((failures + 1))
-fi
-if [ -e "d/Документы/Индекс-pages" ]; then
-  echo "FAILED: the refused split left its folder behind" >&2
+if [ -n "${SPLIT_OPTIONS:-}" ]; then
+  if [ "$status" -ne 2 ] || ! grep -q "is an indirect document" said.txt; then
+    echo "FAILED: an indirect document in a folder the code page cannot name ended with status $status: $(cat said.txt)" >&2
+    failures=$((failures + 1))
+  fi
+  if [ -e "d/Документы/Индекс-pages" ]; then
+    echo "FAILED: the refused split left its folder behind" >&2
+    failures=$((failures + 1))
+  fi
+elif [ "$status" -ne 0 ] || ! check_split sample.djvu "d/Документы/Индекс-pages/output"; then
+  echo "FAILED: an indirect document in a Cyrillic folder that the program reads itself ended with status $status: $(cat said.txt)" >&2
   failures=$((failures + 1))
 fi
 no_work_folder_left
