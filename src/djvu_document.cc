@@ -151,23 +151,23 @@ std::string DjvuDocument::read_bundled(const ReadAt& read_at, const Directory& d
 }
 
 // Each file beside the document that a page needs is named within its
-// folder, whole, and the kind of FORM, of the size, that the directory says.
-// Thumbnails are no page's, and are not read.
+// folder, whole, and the kind of FORM that the directory says, of the size
+// it says where it says one: pdf2djvu leaves the sizes 0, and djvused goes
+// by each file's own. Thumbnails are no page's, and are not read.
 std::string DjvuDocument::read_indirect(const ReadAt& read_at, const Directory& directory) {
   for (const DirectoryEntry& entry : directory.entries) {
     if (entry.kind == DirectoryEntry::Kind::kThumbnails) continue;
     if (!is_name_in_folder(entry.name)) return "its directory names a file outside the document's folder";
-    const std::optional<std::string> form =
-        entry.size >= 12 ? read_exactly(read_at, entry.name, 0, 16) : std::nullopt;
+    const std::optional<std::string> form = read_at(entry.name, 0, 16);
     if (!form) return "its file " + entry.name + " cannot be read";
-    const std::uint64_t form_end = kMagic.size() + std::uint64_t{entry.size};
-    if (form->compare(0, 8, "AT&TFORM") != 0 ||
-        big_endian_32(std::string_view(*form).substr(8)) + 8 != entry.size ||
+    if (form->size() < 16) return "its file " + entry.name + " is cut short";
+    const std::uint32_t size = big_endian_32(std::string_view(*form).substr(8));
+    if (form->compare(0, 8, "AT&TFORM") != 0 || size < 4 || (entry.size != 0 && size + 8 != entry.size) ||
         form->compare(12, 4, kind_of_form(entry.kind)) != 0)
       return "its directory does not add up with its file " + entry.name;
-    if (!read_exactly(read_at, entry.name, form_end - 1, 1))
+    if (!read_exactly(read_at, entry.name, kMagic.size() + 8 + std::uint64_t{size} - 1, 1))
       return "its file " + entry.name + " is cut short";
-    add_component(entry, {entry.name, kMagic.size(), entry.size - 8, entry.title});
+    add_component(entry, {entry.name, kMagic.size(), size, entry.title});
   }
   return "";
 }

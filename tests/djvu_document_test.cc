@@ -253,15 +253,22 @@ TEST(DjvuDocument, LeavesToDjvusedWhatItDoesNotReadOrWhatDoesNotAddUp) {
 TEST(DjvuDocument, ReadsAnIndirectDocumentFromWholeFilesInItsFolderAlone) {
   const Files files = indirect_shared_annotations();
   std::set<std::string> asked;
-  const DjvuDocument::ReadAt read_at = reader_of(files, &asked);
   std::string why;
-  const std::optional<DjvuDocument> document = DjvuDocument::read(read_at, why);
-  ASSERT_TRUE(document) << why;
-  EXPECT_EQ(document->page_count(), 7);
-  EXPECT_EQ(document->page(read_at, 2), fixture("shared-annotations-page-2-saved-by-djvused.djvu"));
-  EXPECT_EQ(document->titles(), (std::vector<std::string>{"", "x", "", "", "", "", ""}));
-  // Thumbnails are no page's.
-  EXPECT_EQ(asked.count("p1.thumb") + asked.count("p7.thumb"), 0U);
+  // As djvmcvt -i writes the index, and with every size left 0, as pdf2djvu
+  // writes it: djvused goes by each file's own size.
+  for (const char* index : {"index.djvu", "index-with-sizes-of-0.djvu"}) {
+    SCOPED_TRACE(index);
+    Files document = files;
+    document[""] = fixture(std::string("indirect-shared-annotations/") + index);
+    const DjvuDocument::ReadAt read_at = reader_of(document, &asked);
+    const std::optional<DjvuDocument> read = DjvuDocument::read(read_at, why);
+    ASSERT_TRUE(read) << why;
+    EXPECT_EQ(read->page_count(), 7);
+    EXPECT_EQ(read->page(read_at, 2), fixture("shared-annotations-page-2-saved-by-djvused.djvu"));
+    EXPECT_EQ(read->titles(), (std::vector<std::string>{"", "x", "", "", "", "", ""}));
+    // Thumbnails are no page's.
+    EXPECT_EQ(asked.count("p1.thumb") + asked.count("p7.thumb"), 0U);
+  }
 
   const auto without = [&files](const std::string& name) {
     Files fewer = files;
@@ -282,6 +289,7 @@ TEST(DjvuDocument, ReadsAnIndirectDocumentFromWholeFilesInItsFolderAlone) {
       {"a page's file missing", without("p3.djvu"), "its file p3.djvu cannot be read"},
       {"a shared file missing", without("shared_anno.iff"), "its file shared_anno.iff cannot be read"},
       {"a file cut short", with("p3.iff", files.at("p3.iff").substr(0, 20)), "its file p3.iff is cut short"},
+      {"an empty file", with("shared_anno.iff", ""), "its file shared_anno.iff is cut short"},
       {"a page's file of another size", with("p3.djvu", page_3.substr(0, 11) + "\x95" + page_3.substr(12)),
        "its directory does not add up with its file p3.djvu"},
       {"a page's file that is shared data",

@@ -75,7 +75,8 @@
 #                         pages, colour pages merged by djvm, pages with text,
 #                         annotations, an outline and thumbnails, shared
 #                         dictionaries of minidjvu, shared annotations and
-#                         page titles, 1000 pages): no djvused is started,
+#                         page titles, pdf2djvu's pages of a PDF, 1000
+#                         pages): no djvused is started,
 #                         and each page is byte for byte what djvused's own
 #                         save-page-with gives, and --names=title names them
 #                         as djvused lists them; an indirect document whose
@@ -583,11 +584,15 @@ open('colour.ppm', 'wb').write(b'P6 %d %d 255\\n' % (w, h) + bytes(v for y in ra
     cp dictionaries.djvu shared.djvu
     djvused shared.djvu -e 'create-shared-ant; select-shared-ant; set-ant annotations; select 2; set-page-title "ii"; save'
     a_big_document big.djvu
+    # pdf2djvu's pages: text layers, shared annotations, titles, an outline.
+    python3 "$source_dir/tests/make-sample-pdf.py" book.pdf 3
+    pdf2djvu -q -o pdf.djvu book.pdf
     # The same documents as indirect ones, their files beside an index.
-    for document in rich colour shared; do
+    for document in rich colour shared pdf; do
       mkdir "$document-beside" && djvmcvt -i "$document.djvu" "$document-beside" index.djvu
     done
-    for document in bilevel single rich colour dictionaries shared big rich-beside/index colour-beside/index shared-beside/index; do
+    for document in bilevel single rich colour dictionaries shared pdf big \
+      rich-beside/index colour-beside/index shared-beside/index pdf-beside/index; do
       PATH="$PWD/bin:$PATH" "$program" "$document.djvu" > said.txt 2>&1 || fail "$document.djvu: ended with $?: $(cat said.txt)"
       [ ! -e djvused-started.txt ] || fail "$document.djvu: djvused was started: $(cat djvused-started.txt)"
       ! grep -q "djvused splits it" said.txt || fail "$document.djvu: $(cat said.txt)"
