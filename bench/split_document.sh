@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Times djvu-split-document against the manual steps (djvused -e n > n.txt,
 # djvu-split-script, djvused -f script.txt), side by side:
-#   - a 10003-page document of small pages, and the share of the program's
-#     check of the pages;
+#   - a 10003-page document of small pages, bundled and indirect, and the
+#     share of the program's check of the pages; and the program alone on
+#     1, 40, 1000 and 10003 pages;
 #   - a 300-page book of scanned-like pages (bench/make-scanned-book.sh,
 #     made once into the cache);
 #   - 40 documents of 289 pages, one at a time (-j 1) and two at a time (-j 2).
-# Runs alternate, and the figures are medians.
+# Runs alternate, and the figures are medians. Every page of the 10003 and
+# of the book is then compared with the one djvused saved.
 # Usage: bench/split_document.sh [ROUNDS]   (default 5)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -29,6 +31,13 @@ bash ../../tests/make-sample-document.sh forty.djvu 40
 bash ../../tests/make-sample-document.sh three.djvu 3
 djvm -c big.djvu $(printf 'forty.djvu %.0s' {1..250}) three.djvu
 pages=$(djvused -e n big.djvu)
+# The same pages as an indirect document: an index, and a file a page.
+mkdir big-beside && djvmcvt -i big.djvu big-beside index.djvu
+# How the program's time grows with the pages.
+bash ../../tests/make-sample-document.sh grow-1.djvu 1
+djvm -c grow-1000.djvu $(printf 'forty.djvu %.0s' {1..25})
+cp forty.djvu grow-40.djvu
+cp big.djvu grow-10003.djvu
 cache=${DJVU_SPLIT_SCRIPT_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/djvu-split-script}
 mkdir -p "$cache"
 [ -f "$cache/scanned-book-300.djvu" ] || bash ../../bench/make-scanned-book.sh "$cache/scanned-book-300.djvu"
@@ -56,6 +65,11 @@ manual_steps() {
 }
 
 program_times=""
+indirect_times=""
+grow_1_times=""
+grow_40_times=""
+grow_1000_times=""
+grow_10003_times=""
 manual_times=""
 book_times=""
 book_manual_times=""
@@ -64,6 +78,12 @@ two_times=""
 for ((round = 0; round < rounds; round++)); do
   rm -rf big-pages
   program_times+="$(milliseconds "$program" big.djvu) "
+  rm -rf big-beside/index-pages
+  indirect_times+="$(milliseconds "$program" big-beside/index.djvu) "
+  for size in 1 40 1000 10003; do
+    rm -rf "grow-$size-pages"
+    eval "grow_${size}_times+=\"\$(milliseconds \"\$program\" grow-$size.djvu) \""
+  done
   rm -rf alone && mkdir -p alone/output
   manual_times+="$(milliseconds manual_steps big.djvu) "
   rm -rf scanned-pages
@@ -78,13 +98,19 @@ for ((round = 0; round < rounds; round++)); do
   [ "$(ls -d book-*-pages | wc -l)" -eq 40 ] || { echo "-j 2 did not split all 40 documents" >&2; exit 1; }
 done
 [ "$(ls big-pages/output | wc -l)" -eq "$pages" ] || { echo "the program saved other than $pages pages" >&2; exit 1; }
+# Every page the program wrote is byte for byte the one djvused saved.
 rm -rf alone && mkdir -p alone/output && manual_steps big.djvu
 cmp -s big-pages/script.txt alone/script.txt || { echo "the program's script is not the tool's" >&2; exit 1; }
+diff -rq big-pages/output alone/output || { echo "the program's pages are not djvused's" >&2; exit 1; }
+diff -rq big-beside/index-pages/output alone/output || { echo "the program's pages of the indirect document are not djvused's" >&2; exit 1; }
 book_pages=$(djvused -e n scanned.djvu)
 [ "$(ls scanned-pages/output | wc -l)" -eq "$book_pages" ] || { echo "the program saved other than $book_pages pages of the book" >&2; exit 1; }
+rm -rf alone && mkdir -p alone/output && manual_steps scanned.djvu
+diff -rq scanned-pages/output alone/output || { echo "the program's pages of the book are not djvused's" >&2; exit 1; }
 check=$("$work/check_pages" big-pages/output)
 
 program_ms=$(echo "$program_times" | median)
+indirect_ms=$(echo "$indirect_times" | median)
 manual_ms=$(echo "$manual_times" | median)
 book_ms=$(echo "$book_times" | median)
 book_manual_ms=$(echo "$book_manual_times" | median)
@@ -100,7 +126,16 @@ awk -v p="$program_ms" -v m="$manual_ms" -v b="$book_ms" -v bm="$book_manual_ms"
   printf "| %d small pages | %d ms | %d ms | %.3f |\n", pages, p, m, p / m
   printf "| a %d-page scanned book, %d KiB | %d ms | %d ms | %.3f |\n", book_pages, size, b, bm, b / bm }'
 echo
+echo "The same $pages pages as an indirect document (djvmcvt -i): $indirect_ms ms."
+echo
 echo "The check of the pages alone: $check (of the program's $program_ms ms)."
+echo
+echo "| Pages | djvu-split-document, median |"
+echo "|---|---|"
+for size in 1 40 1000 10003; do
+  eval "times=\$grow_${size}_times"
+  echo "| $size | $(echo "$times" | median) ms |"
+done
 echo
 echo "## 40 documents of $library_pages pages, median of $rounds runs"
 echo

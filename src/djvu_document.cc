@@ -33,6 +33,12 @@ std::optional<std::string> read_exactly(const DjvuDocument::ReadAt& read_at, con
   return bytes;
 }
 
+// Whether four bytes can name a chunk: printable ASCII, as IFF has it and
+// as djvused, which refuses a document with any other, reads it.
+bool is_chunk_name(std::string_view name) {
+  return std::all_of(name.begin(), name.end(), [](char c) { return c >= 0x20 && c <= 0x7E; });
+}
+
 const char* kind_of_form(DirectoryEntry::Kind kind) {
   switch (kind) {
     case DirectoryEntry::Kind::kPage:
@@ -96,6 +102,8 @@ std::string DjvuDocument::check_component(const ReadAt& read_at, const Component
     const std::optional<std::string> header =
         end - at >= 8 ? read_exactly(read_at, component.file, at, 8) : std::nullopt;
     if (!header) return "a chunk of a page is cut short";
+    if (!is_chunk_name(std::string_view(*header).substr(0, 4)))
+      return "a chunk of a page has no chunk's name";
     const std::uint64_t size = big_endian_32(std::string_view(*header).substr(4));
     if (size > end - at - 8) return "a chunk of a page is larger than the page";
     if (header->compare(0, 4, "INCL") == 0) {

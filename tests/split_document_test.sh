@@ -96,6 +96,14 @@
 #                         left; the program is not ended by SIGXFSZ
 #   relative_path_entry   djvused found through "." or a relative entry of
 #                         PATH, which djvused's own folder does not share
+#   agrees_with_djvused_on_mutated_documents
+#                         300 documents changed at random (a byte, a chunk's
+#                         size, cut short, bytes put in, an included name),
+#                         bundled ones and indexes of an indirect one, split
+#                         by the program with no djvused: each page it writes
+#                         is byte for byte what djvused's own save-page-with
+#                         saves of it; the others are left to djvused, or
+#                         fail with nothing kept
 #   shared_dictionaries   a document whose pages share dictionaries (minidjvu),
 #                         so that its directory lists more files than pages:
 #                         djvused stops past the last page, and the split is
@@ -668,6 +676,60 @@ open('colour.ppm', 'wb').write(b'P6 %d %d 255\\n' % (w, h) + bytes(v for y in ra
     check_split document.djvu split-1/output
     (cd tools && expect 0 "saved 3 pages" env PATH=. "$program" ../document.djvu ../split-2)
     check_split document.djvu split-2/output
+    ;;
+  agrees_with_djvused_on_mutated_documents)
+    # Documents changed at random (mutate-documents.py, seeded), split by the
+    # program alone, with no djvused on its PATH.
+    python3 "$source_dir/tests/make-sample-pdf.py" book.pdf 2
+    pdf2djvu -q -o pdf.djvu book.pdf
+    fixtures=$source_dir/tests/fixtures
+    mkdir mutated beside bin
+    # MUTATED_DOCUMENTS=N and MUTATION_SEED=S make a longer or another run.
+    count=${MUTATED_DOCUMENTS:-240}
+    seed=${MUTATION_SEED:-1}
+    python3 "$source_dir/tests/mutate-documents.py" "$seed" "$count" mutated pdf.djvu "$fixtures/three-minimal-pages.djvu" \
+      "$fixtures/seven-pages-four-shared-dictionaries.djvu" "$fixtures/shared-annotations-titles-thumbnails.djvu" \
+      "$fixtures/two-page-bundle.djvu" "$fixtures/page-saved-by-djvused.djvu"
+    # Indexes of an indirect document, beside its files.
+    cp "$fixtures"/indirect-shared-annotations/* beside/
+    python3 "$source_dir/tests/mutate-documents.py" "$((seed + 1))" "$((count / 4))" beside beside/index.djvu
+    split=0 refused=0 failed=0 unsaved=0
+    for document in mutated/*.djvu beside/mutated-*.djvu; do
+      status=0
+      env PATH="$PWD/bin" "$program" -q "$document" pages > said.txt 2>&1 || status=$?
+      case $status in
+        0)
+          split=$((split + 1))
+          # Each page written is byte for byte what djvused's own
+          # save-page-with saves of it, wherever djvused saves it.
+          for page in pages/output/*.djvu; do
+            number=$((10#$(basename "$page" .djvu)))
+            rm -f by-djvused.djvu
+            timeout 20 djvused "$document" -e "select $number; save-page-with by-djvused.djvu" > /dev/null 2>&1 || true
+            if [ -e by-djvused.djvu ]; then
+              cmp -s "$page" by-djvused.djvu || fail "$document: page $number differs from djvused's own"
+            else
+              unsaved=$((unsaved + 1))
+            fi
+          done
+          rm -r pages
+          ;;
+        1)
+          failed=$((failed + 1))
+          grep -q "nothing was kept" said.txt && [ ! -e pages ] || fail "$document: a failure left something: $(cat said.txt)"
+          ;;
+        2)
+          refused=$((refused + 1))
+          grep -q "needs djvused, which was not found" said.txt || fail "$document: refused: $(cat said.txt)"
+          ;;
+        *) fail "$document: ended with $status: $(cat said.txt)" ;;
+      esac
+    done
+    echo "of $((count + count / 4)) changed documents: $split split, each page as djvused saves it ($unsaved pages djvused saves none of);" \
+      "$refused left to djvused; $failed failed with nothing kept"
+    # The seeds give both kinds in numbers, so that neither side shrinks
+    # unseen.
+    [ "$split" -ge $((count / 8)) ] && [ "$refused" -ge $((count / 8)) ] || fail "too few of one kind: $split split, $refused left to djvused"
     ;;
   shared_dictionaries)
     bash "$source_dir/tests/make-sample-document.sh" sample.djvu 6
