@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "big_endian.h"
 #include "djvu_document.h"
 
 namespace {
@@ -21,12 +22,6 @@ namespace {
 [[noreturn]] void fail(const char* rule) {
   std::fprintf(stderr, "%s\n", rule);
   std::abort();
-}
-
-std::uint32_t big_endian_32(std::string_view bytes) {
-  std::uint32_t value = 0;
-  for (std::size_t i = 0; i < 4; ++i) value = value << 8 | static_cast<unsigned char>(bytes[i]);
-  return value;
 }
 
 // The document ("") and the files beside it, by name.
@@ -74,12 +69,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view saved = *bytes;
     if (saved.size() < 16 || saved.substr(0, 8) != "AT&TFORM" || saved.substr(12, 4) != "DJVU")
       fail("a page that is not AT&T and a FORM:DJVU chunk");
-    if (big_endian_32(saved.substr(8)) != saved.size() - 12)
+    if (read_big_endian(saved.substr(8)) != saved.size() - 12)
       fail("a page whose size field is not its length");
     for (std::size_t at = 16; at < saved.size();) {
       if (saved.size() - at < 8) fail("a page whose last chunk is cut short");
       if (saved.substr(at, 4) == "INCL") fail("a page that still includes shared data");
-      const std::uint32_t length = big_endian_32(saved.substr(at + 4));
+      const std::uint32_t length = read_big_endian(saved.substr(at + 4));
       if (length > saved.size() - at - 8) fail("a chunk past its page's end");
       if (input.find(saved.substr(at, 8 + std::size_t{length})) == std::string::npos)
         fail("a chunk that is not copied from the input");

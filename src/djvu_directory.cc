@@ -1,5 +1,6 @@
 #include "djvu_directory.h"
 
+#include "big_endian.h"
 #include "bzz_decoder.h"
 
 namespace {
@@ -9,13 +10,6 @@ namespace {
 // near; so a directory that claims more is refused before its blocks are
 // decoded.
 constexpr std::size_t kMaxBytesPerEntry = 4 + 3 * 1024;
-
-std::uint32_t big_endian(std::string_view bytes, std::size_t at, int count) {
-  std::uint32_t value = 0;
-  for (int i = 0; i < count; ++i)
-    value = value << 8 | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
-  return value;
-}
 
 // The zero-terminated string at `at`, which moves past it; nothing where
 // the bytes end first.
@@ -39,13 +33,13 @@ std::optional<Directory> read_directory(std::string_view chunk, std::string& why
   }
   Directory directory;
   directory.bundled = (flags & 0x80) != 0;
-  const std::size_t count = big_endian(chunk, 1, 2);
+  const std::size_t count = read_big_endian(chunk, 1, 2);
   std::size_t at = 3;
   directory.entries.resize(count);
   if (directory.bundled) {
     if (chunk.size() - at < 4 * count) return std::nullopt;
     for (DirectoryEntry& entry : directory.entries) {
-      entry.offset = big_endian(chunk, at, 4);
+      entry.offset = read_big_endian(chunk, at, 4);
       at += 4;
     }
   }
@@ -54,7 +48,7 @@ std::optional<Directory> read_directory(std::string_view chunk, std::string& why
   const std::string_view bytes = *packed;
   std::size_t next = 0;
   for (DirectoryEntry& entry : directory.entries) {
-    entry.size = big_endian(bytes, next, 3);
+    entry.size = read_big_endian(bytes, next, 3);
     next += 3;
   }
   std::vector<unsigned char> entry_flags(count);

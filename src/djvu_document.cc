@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "big_endian.h"
 #include "djvu_directory.h"
 
 namespace {
@@ -12,18 +13,6 @@ constexpr std::string_view kMagic = "AT&T";
 constexpr int kMaxIncludeDepth = 8;
 // A directory larger than this is no real document's.
 constexpr std::uint64_t kMaxDirectorySize = std::uint64_t{16} << 20;
-
-std::uint32_t big_endian_32(std::string_view bytes) {
-  std::uint32_t value = 0;
-  for (std::size_t i = 0; i < 4; ++i) value = value << 8 | static_cast<unsigned char>(bytes[i]);
-  return value;
-}
-
-std::string big_endian_bytes(std::uint32_t value) {
-  std::string bytes;
-  for (int shift = 24; shift >= 0; shift -= 8) bytes += static_cast<char>(value >> shift & 0xFF);
-  return bytes;
-}
 
 // Exactly size bytes at offset; nothing where fewer are there.
 std::optional<std::string> read_exactly(const DjvuDocument::ReadAt& read_at, const std::string& file,
@@ -58,7 +47,7 @@ bool DjvuDocument::append_chunks(const ReadAt& read_at, std::string_view chunks,
                                  bool& padded) const {
   while (!chunks.empty()) {
     if (chunks.size() < 8) return false;
-    const std::uint32_t size = big_endian_32(chunks.substr(4));
+    const std::uint32_t size = read_big_endian(chunks.substr(4));
     if (size > chunks.size() - 8) return false;
     const std::string_view chunk = chunks.substr(0, 8 + std::size_t{size});
     chunks.remove_prefix(std::min(chunks.size(), chunk.size() + size % 2));
@@ -104,7 +93,7 @@ std::string DjvuDocument::check_component(const ReadAt& read_at, const Component
     if (!header) return "a chunk of a page is cut short";
     if (!is_chunk_name(std::string_view(*header).substr(0, 4)))
       return "a chunk of a page has no chunk's name";
-    const std::uint64_t size = big_endian_32(std::string_view(*header).substr(4));
+    const std::uint64_t size = read_big_endian(std::string_view(*header).substr(4));
     if (size > end - at - 8) return "a chunk of a page is larger than the page";
     if (header->compare(0, 4, "INCL") == 0) {
       const std::optional<std::string> id =
@@ -149,7 +138,7 @@ std::string DjvuDocument::read_bundled(const ReadAt& read_at, const Directory& d
                                                 ? read_exactly(read_at, "", entry.offset, 12)
                                                 : std::nullopt;
     if (!form || form->compare(0, 4, "FORM") != 0 ||
-        big_endian_32(std::string_view(*form).substr(4)) + 8 != entry.size ||
+        read_big_endian(std::string_view(*form).substr(4)) + 8 != entry.size ||
         form->compare(8, 4, kind_of_form(entry.kind)) != 0)
       return "its directory does not add up with its components";
     add_component(entry, {"", entry.offset, entry.size - 8, entry.title});
@@ -169,7 +158,7 @@ std::string DjvuDocument::read_indirect(const ReadAt& read_at, const Directory& 
     const std::optional<std::string> form = read_at(entry.name, 0, 16);
     if (!form) return "its file " + entry.name + " cannot be read";
     if (form->size() < 16) return "its file " + entry.name + " is cut short";
-    const std::uint32_t size = big_endian_32(std::string_view(*form).substr(8));
+    const std::uint32_t size = read_big_endian(std::string_view(*form).substr(8));
     if (form->compare(0, 8, "AT&TFORM") != 0 || size < 4 || (entry.size != 0 && size + 8 != entry.size) ||
         form->compare(12, 4, kind_of_form(entry.kind)) != 0)
       return "its directory does not add up with its file " + entry.name;
@@ -187,7 +176,7 @@ std::optional<DjvuDocument> DjvuDocument::read(const ReadAt& read_at, std::strin
     return std::nullopt;
   }
   const std::string_view head = *header;
-  const std::uint32_t form_size = big_endian_32(head.substr(8));
+  const std::uint32_t form_size = read_big_endian(head.substr(8));
   const std::uint64_t form_end = kMagic.size() + 8 + std::uint64_t{form_size};
   DjvuDocument document;
   if (head.substr(12, 4) == "DJVU") {
@@ -199,7 +188,7 @@ std::optional<DjvuDocument> DjvuDocument::read(const ReadAt& read_at, std::strin
   } else {
     const std::optional<std::string> chunk_header = read_exactly(read_at, "", 16, 8);
     const std::uint64_t directory_size =
-        chunk_header ? big_endian_32(std::string_view(*chunk_header).substr(4)) : 0;
+        chunk_header ? read_big_endian(std::string_view(*chunk_header).substr(4)) : 0;
     const std::optional<std::string> chunk =
         chunk_header && chunk_header->compare(0, 4, "DIRM") == 0 && directory_size <= kMaxDirectorySize &&
                 24 + directory_size <= form_end
@@ -227,7 +216,7 @@ std::optional<std::string> DjvuDocument::page(const ReadAt& read_at, std::int32_
   const std::optional<std::string> bytes =
       read_exactly(read_at, component.file, component.offset, 8 + std::size_t{component.size});
   if (!bytes || bytes->compare(0, 4, "FORM") != 0 ||
-      big_endian_32(std::string_view(*bytes).substr(4)) != component.size ||
+      read_big_endian(std::string_view(*bytes).substr(4)) != component.size ||
       bytes->compare(8, 4, "DJVU") != 0)
     return std::nullopt;
   std::string chunks;

@@ -3,16 +3,12 @@
 #include <cstdint>
 #include <optional>
 
+#include "big_endian.h"
+
 namespace {
 
 constexpr std::string_view kMagic = "AT&TFORM";
 constexpr std::size_t kChunkHeaderSize = 8;  // identifier and big-endian length
-
-std::uint32_t big_endian_32(std::string_view bytes) {
-  std::uint32_t value = 0;
-  for (std::size_t i = 0; i < 4; ++i) value = (value << 8) | static_cast<unsigned char>(bytes[i]);
-  return value;
-}
 
 // Walks the chunks of a FORM's body, each padded to an even length; counts
 // the FORMs of type DJVU among them. Nothing when a chunk runs past the end.
@@ -22,7 +18,7 @@ std::optional<std::size_t> count_pages_in(std::string_view body) {
   while (offset < body.size()) {
     if (body.size() - offset < kChunkHeaderSize) return std::nullopt;
     const std::string_view id = body.substr(offset, 4);
-    const std::uint64_t length = big_endian_32(body.substr(offset + 4, 4));
+    const std::uint64_t length = read_big_endian(body.substr(offset + 4, 4));
     const std::size_t data = offset + kChunkHeaderSize;
     if (length > body.size() - data) return std::nullopt;
     if (id == "FORM" && length >= 4 && body.substr(data, 4) == "DJVU") ++pages;
@@ -41,7 +37,7 @@ SavedPage check_saved_page(std::string_view contents) {
   if (begins != kMagic.substr(0, begins.size())) return SavedPage::kNotDjvu;
   if (contents.size() < kHeaderSize + 4) return SavedPage::kCutShort;  // no room for the FORM's type
 
-  const std::uint64_t length = big_endian_32(contents.substr(8, 4));
+  const std::uint64_t length = read_big_endian(contents.substr(8, 4));
   const std::size_t rest = contents.size() - kHeaderSize;
   if (length > rest) return SavedPage::kCutShort;
   if (length < rest) return SavedPage::kTrailingBytes;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "big_endian.h"
 #include "bzz_decoder.h"
 #include "djvu_directory.h"
 
@@ -23,12 +24,6 @@ std::string fixture(const std::string& name) {
   std::ifstream file(std::string(FIXTURES_DIR) + "/" + name, std::ios::binary);
   EXPECT_TRUE(file) << name;
   return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
-std::string big_endian(std::uint32_t value, int bytes) {
-  std::string text;
-  for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8) text += static_cast<char>(value >> shift & 0xFF);
-  return text;
 }
 
 // A document ("") and the files beside it, by name.
@@ -92,9 +87,7 @@ TEST(Bzz, DecodesWhatDjvuLibresBzzEncodesAndRefusesWhatIsNotWhole) {
 
 TEST(DjvuDirectory, ListsEachFileWithItsKindIdAndTitle) {
   const std::string document = fixture("shared-annotations-titles-thumbnails.djvu");
-  const std::uint32_t size = static_cast<std::uint32_t>(
-      static_cast<unsigned char>(document[20]) << 24 | static_cast<unsigned char>(document[21]) << 16 |
-      static_cast<unsigned char>(document[22]) << 8 | static_cast<unsigned char>(document[23]));
+  const std::uint32_t size = read_big_endian(document, 20);
   std::string why;
   const std::optional<Directory> directory = read_directory(document.substr(24, size), why);
   ASSERT_TRUE(directory) << why;
@@ -217,21 +210,22 @@ TEST(DjvuDocument, LeavesToDjvusedWhatItDoesNotReadOrWhatDoesNotAddUp) {
        "its directory is of a version the program does not know"},
       {"a directory that is no BZZ", changed(three, 24 + 3 + 12, std::string(8, '\x00')),
        "its directory does not add up"},
-      {"a directory past the document", changed(three, 20, big_endian(0x7FFFFFF0, 4)),
+      {"a directory past the document", changed(three, 20, big_endian_bytes(0x7FFFFFF0, 4)),
        "its directory is not where it should be"},
-      {"an offset past the end", changed(three, 27 + 4, big_endian(0x10000, 4)),
+      {"an offset past the end", changed(three, 27 + 4, big_endian_bytes(0x10000, 4)),
        "its directory does not add up with its components"},
-      {"an odd offset", changed(three, 27 + 4, big_endian(0x5D, 4)),
+      {"an odd offset", changed(three, 27 + 4, big_endian_bytes(0x5D, 4)),
        "its directory does not add up with its components"},
-      {"offsets out of order", changed(changed(three, 27, big_endian(0x5C, 4)), 27 + 4, big_endian(0x42, 4)),
+      {"offsets out of order",
+       changed(changed(three, 27, big_endian_bytes(0x5C, 4)), 27 + 4, big_endian_bytes(0x42, 4)),
        "its directory does not add up with its components"},
       {"a page that is no FORM:DJVU", changed(three, 0x42 + 8, "DJVI"),
        "its directory does not add up with its components"},
-      {"a page whose size is not the directory's", changed(three, 0x42 + 4, big_endian(0x10, 4)),
+      {"a page whose size is not the directory's", changed(three, 0x42 + 4, big_endian_bytes(0x10, 4)),
        "its directory does not add up with its components"},
-      {"a document whose size runs past the file", changed(three, 8, big_endian(0x84 + 2, 4)),
+      {"a document whose size runs past the file", changed(three, 8, big_endian_bytes(0x84 + 2, 4)),
        "the document is cut short"},
-      {"a chunk larger than its page", changed(three, 0x42 + 16, big_endian(0x7FFF, 4)),
+      {"a chunk larger than its page", changed(three, 0x42 + 16, big_endian_bytes(0x7FFF, 4)),
        "a chunk of a page is larger than the page"},
       {"a chunk named with a control", changed(three, 0x42 + 13, "\x1f"),
        "a chunk of a page has no chunk's name"},
