@@ -15,11 +15,12 @@ cd "$(dirname "$0")/.."
 # the Debian 12 machine of the package test from scripts/debian-host.sh:
 # they need debootstrap and bubblewrap, and DjVuLibre's build tools. The
 # Debian package is made with debhelper. The end-to-end tests make documents
-# with DjVuLibre's tools, minidjvu and pdf2djvu, hold runs with
+# with DjVuLibre's tools, minidjvu and pdf2djvu (and python3, which writes a
+# PDF and changes documents at random), hold runs with
 # strace, read --json with jq, and need chattr (e2fsprogs) and pgrep
 # (procps), which a minimal Debian 13 lacks; the completion's test needs
 # bash-completion.
-ensure_packages cmake make g++ libgtest-dev googletest nlohmann-json3-dev djvulibre-bin minidjvu pdf2djvu groff-base \
+ensure_packages cmake make g++ libgtest-dev googletest nlohmann-json3-dev djvulibre-bin minidjvu pdf2djvu python3 groff-base \
   strace xz-utils e2fsprogs procps jq bash-completion clang libclang-rt-dev libc++-dev libc++abi-dev lld \
   g++-mingw-w64-i686-posix \
   debootstrap bubblewrap autoconf automake libtool pkg-config \
