@@ -9,7 +9,9 @@
 # (check_split), with no work folder left. An indirect document splits in a
 # plain folder and, as the program reads it itself, in a folder the code
 # page cannot name; djvused.exe cannot open that one, so with --djvused it
-# must be refused with status 2, leaving nothing behind. A read-only document splits and stays
+# must be refused with status 2, leaving nothing behind. With no djvused.exe
+# beside the program or on PATH, a bundled and an indirect document named in
+# Cyrillic and CJK split under the Japanese code page. A read-only document splits and stays
 # read-only, with no alias left. With UTF-8 as the code page, set by a
 # manifest beside each program, even that one splits.
 # The program writes the pages of these documents itself, through the wide
@@ -164,6 +166,26 @@ if [ "$status" -ne 0 ] || ! check_split sample.djvu d/plain/index-pages/output; 
   failures=$((failures + 1))
 fi
 no_work_folder_left
+
+# With no djvused.exe at all, as the zip alone: documents the program reads
+# itself split whatever their names, a bundled one and an indirect one, in
+# Cyrillic and CJK under the Japanese code page.
+if [ -z "${SPLIT_OPTIONS:-}" ]; then
+  mkdir programs-alone
+  cp "$splitter" programs-alone/
+  with_djvused=$program
+  program=$(windows_path programs-alone)\\djvu-split-document.exe
+  expect_split ja_JP.UTF-8 "d/Без djvused/Книга 東京.djvu"
+  mkdir -p "d/Без djvused/Индекс 本"
+  djvmcvt -i sample.djvu "d/Без djvused/Индекс 本" "Книга 東京.djvu"
+  split ja_JP.UTF-8 "D:\\Без djvused\\Индекс 本\\Книга 東京.djvu"
+  if [ "$status" -ne 0 ] || ! check_split sample.djvu "d/Без djvused/Индекс 本/Книга 東京-pages/output"; then
+    echo "FAILED: with no djvused.exe, an indirect document in Cyrillic and CJK ended with status $status: $(cat said.txt)" >&2
+    failures=$((failures + 1))
+  fi
+  no_work_folder_left
+  program=$with_djvused
+fi
 
 # UTF-8 as the ANSI code page, as Windows 10 1903 and later set it for a
 # program with an activeCodePage manifest (Wine honours one beside the
