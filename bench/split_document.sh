@@ -6,7 +6,9 @@
 #     1, 40, 1000 and 10003 pages;
 #   - a 300-page book of scanned-like pages (bench/make-scanned-book.sh,
 #     made once into the cache);
-#   - 40 documents of 289 pages, one at a time (-j 1) and two at a time (-j 2).
+#   - 40 documents of 289 pages, one at a time (-j 1) and two at a time (-j 2);
+#   - and a floor for the first two: bench/split_floor.cc, which writes the
+#     same pages and does nothing else.
 # Runs alternate, and the figures are medians. Every page of the 10003 and
 # of the book is then compared with the one djvused saved.
 # Usage: bench/split_document.sh [ROUNDS]   (default 5)
@@ -25,6 +27,8 @@ rm -rf "$work"
 mkdir -p "$work"
 g++ -std=c++20 -O2 -Isrc -o "$work/check_pages" bench/check_pages.cc src/saved_page_check.cc src/paths.cc \
   src/file_system-posix.cc
+g++ -std=c++20 -O2 -Isrc -o "$work/split_floor" bench/split_floor.cc src/djvu_document.cc src/djvu_directory.cc \
+  src/bzz_decoder.cc src/zp_decoder.cc
 cd "$work"
 
 bash ../../tests/make-sample-document.sh forty.djvu 40
@@ -66,6 +70,8 @@ manual_steps() {
 
 program_times=""
 indirect_times=""
+floor_times=""
+book_floor_times=""
 grow_1_times=""
 grow_40_times=""
 grow_1000_times=""
@@ -78,6 +84,10 @@ two_times=""
 for ((round = 0; round < rounds; round++)); do
   rm -rf big-pages
   program_times+="$(milliseconds "$program" big.djvu) "
+  rm -rf floor-big
+  floor_times+="$(milliseconds "$work/split_floor" big.djvu floor-big) "
+  rm -rf floor-book
+  book_floor_times+="$(milliseconds "$work/split_floor" scanned.djvu floor-book) "
   rm -rf big-beside/index-pages
   indirect_times+="$(milliseconds "$program" big-beside/index.djvu) "
   for size in 1 40 1000 10003; do
@@ -102,6 +112,7 @@ done
 rm -rf alone && mkdir -p alone/output && manual_steps big.djvu
 cmp -s big-pages/script.txt alone/script.txt || { echo "the program's script is not the tool's" >&2; exit 1; }
 diff -rq big-pages/output alone/output || { echo "the program's pages are not djvused's" >&2; exit 1; }
+diff -rq floor-big/output alone/output || { echo "the floor's pages are not djvused's" >&2; exit 1; }
 diff -rq big-beside/index-pages/output alone/output || { echo "the program's pages of the indirect document are not djvused's" >&2; exit 1; }
 book_pages=$(djvused -e n scanned.djvu)
 [ "$(ls scanned-pages/output | wc -l)" -eq "$book_pages" ] || { echo "the program saved other than $book_pages pages of the book" >&2; exit 1; }
@@ -111,6 +122,8 @@ check=$("$work/check_pages" big-pages/output)
 
 program_ms=$(echo "$program_times" | median)
 indirect_ms=$(echo "$indirect_times" | median)
+floor_ms=$(echo "$floor_times" | median)
+book_floor_ms=$(echo "$book_floor_times" | median)
 manual_ms=$(echo "$manual_times" | median)
 book_ms=$(echo "$book_times" | median)
 book_manual_ms=$(echo "$book_manual_times" | median)
@@ -125,6 +138,10 @@ awk -v p="$program_ms" -v m="$manual_ms" -v b="$book_ms" -v bm="$book_manual_ms"
   -v book_pages="$book_pages" -v size="$(du -k scanned.djvu | cut -f1)" 'BEGIN {
   printf "| %d small pages | %d ms | %d ms | %.3f |\n", pages, p, m, p / m
   printf "| a %d-page scanned book, %d KiB | %d ms | %d ms | %.3f |\n", book_pages, size, b, bm, b / bm }'
+echo
+echo "Against the floor (bench/split_floor.cc: the same pages written with nothing else):"
+awk -v p="$program_ms" -v f="$floor_ms" -v b="$book_ms" -v bf="$book_floor_ms" -v pages="$pages" 'BEGIN {
+  printf "%d small pages: %d ms against %d ms, %.2f; the book: %d ms against %d ms, %.2f.\n", pages, p, f, p / f, b, bf, b / bf }'
 echo
 echo "The same $pages pages as an indirect document (djvmcvt -i): $indirect_ms ms."
 echo

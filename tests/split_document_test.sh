@@ -628,8 +628,12 @@ open('colour.ppm', 'wb').write(b'P6 %d %d 255\\n' % (w, h) + bytes(v for y in ra
     grep -qF "index.djvu: djvused splits it: its file $second cannot be read (Too many levels of symbolic links)" said.txt &&
       [ -e djvused-started.txt ] || fail "index.djvu went to djvused unsaid: $(cat said.txt)"
     check_split bilevel.djvu pages-beside/index-pages/output
-    "$program" --djvused bilevel.djvu by-djvused-engine > said.txt 2>&1 || fail "--djvused ended with $?: $(cat said.txt)"
-    diff -r bilevel-pages by-djvused-engine || fail "--djvused saved other bytes than the program itself"
+    # Every page of the 1000, and the same script: djvused saves each with
+    # save-page-with under --djvused.
+    for document in bilevel big; do
+      "$program" --djvused "$document.djvu" "$document-by-djvused" > said.txt 2>&1 || fail "--djvused ended with $?: $(cat said.txt)"
+      diff -r "$document-pages" "$document-by-djvused" || fail "$document.djvu: --djvused saved other bytes than the program itself"
+    done
     ;;
   interrupted_as_it_writes)
     a_big_document big.djvu
