@@ -5,6 +5,7 @@
 
 #include "page_names.h"
 #include "page_titles.h"
+#include "page_writer.h"
 #include "paths.h"
 #include "saved_page_check.h"
 #include "split_script_file.h"
@@ -177,7 +178,11 @@ void DocumentSplit::begin() {
     return;
   }
   if (document_) {
-    split_itself();
+    if (host_.page_writer.empty()) {
+      split_itself();
+    } else {
+      start_page_writer();
+    }
     return;
   }
   if (!prepare_work_folder()) return;
@@ -242,6 +247,38 @@ void DocumentSplit::split_itself() {
   }
   close_document();
   finish_split(ProcessEnd{});
+}
+
+void DocumentSplit::start_page_writer() {
+  if (!take_pages(document_->page_count())) return;
+  name_from_directory();
+  // The writer reads the document on its own.
+  close_document();
+  saving_ = true;
+  writing_ = true;
+  planned_ = chosen_;
+  process_ = host_.processes.start(
+      host_.page_writer, {std::string(kWritePagesOption), page_list_of(chosen_), folder_.document()},
+      folder_.path_of(kOutputFolder), folder_.held_output(), "");
+  if (!process_)
+    fail("cannot start " + host_.page_writer + " to write its pages: " + host_.processes.last_error());
+}
+
+void DocumentSplit::finish_writing(const ProcessEnd& ended) {
+  if (ended.exit_code == 0 && ended.signal.empty()) {
+    finish_split(ProcessEnd{});
+    return;
+  }
+  std::string words = ended.errors.substr(0, std::min(ended.errors.find_first_of("\r\n"), std::size_t{300}));
+  // The writer names a page by its file's name alone.
+  constexpr std::string_view kCannotWrite = "cannot write ";
+  if (words.rfind(kCannotWrite, 0) == 0)
+    words = std::string(kCannotWrite) +
+            join_path(folder_.path_of(kOutputFolder), words.substr(kCannotWrite.size()));
+  if (words.empty())
+    words = "its pages' writer ended " +
+            (ended.signal.empty() ? "with status " + std::to_string(ended.exit_code) : "by " + ended.signal);
+  fail(words);
 }
 
 // On Windows, djvused cannot work in a folder whose path the ANSI code page
@@ -453,6 +490,10 @@ std::string DocumentSplit::saved_count() const {
 
 void DocumentSplit::on_end(const ProcessEnd& ended) {
   process_.reset();
+  if (writing_) {
+    finish_writing(ended);
+    return;
+  }
   if (host_.dry_run) {
     finish_plan(ended);
     return;

@@ -28,6 +28,10 @@ struct SplitHost {
   bool dry_run = false;                // look, say what would be done, and do nothing
   bool names_from_titles = false;      // pages named after their titles, where they have them
   bool djvused_only = false;           // djvused splits every document, even one the program reads
+  // This program, where it writes the pages of each document it reads in a
+  // process of its own, so that several go on at once; empty where it
+  // writes them itself.
+  std::string page_writer{};
 };
 
 // The steps of one document: claim DIR, have djvused count the pages, write
@@ -74,6 +78,10 @@ class DocumentSplit {
   // Writes the chosen pages of a document the program reads itself, and
   // ends as a split by djvused does.
   void split_itself();
+  // The same in a process of this program's own (SplitHost::page_writer),
+  // which ends as djvused does; then on_end checks the pages.
+  void start_page_writer();
+  void finish_writing(const ProcessEnd& ended);
   // Whether djvused is there for a document the program does not read
   // itself; refuses the document where it is not.
   bool djvused_found();
@@ -136,6 +144,7 @@ class DocumentSplit {
   std::string naming_words_;                // how the pages were named, for their line
   std::int32_t pages_saved_ = 0;
   bool saving_ = false;
+  bool writing_ = false;  // the process is the page writer
   bool left_something_ = false;
   std::optional<int> process_;
   Outcome outcome_ = Outcome::kRunning;

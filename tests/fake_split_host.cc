@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "page_writer.h"
 #include "paths.h"
 
 std::string whole_page_bytes() {
@@ -658,7 +659,22 @@ void FakeProcesses::stop_all() {
 
 void FakeProcesses::end_as_interrupted() { std::abort(); }
 
+FakeProcesses::Ran FakeProcesses::run_page_writer(const Started& process) {
+  Ran ran;
+  const std::optional<FileSystem::Folder> folder = files_.open_folder(process.folder);
+  if (process.arguments.size() != 3 || process.arguments[0] != kWritePagesOption || !folder) {
+    ran.exit_code = 2;
+    ran.errors = "the page writer was started wrongly\n";
+  } else {
+    ran.exit_code = write_pages_here(files_, process.arguments[2], process.arguments[1], *folder, ran.errors);
+    if (ran.exit_code != 0) ran.errors += "\n";
+  }
+  if (folder) files_.close_folder(*folder);
+  return ran;
+}
+
 FakeProcesses::Ran FakeProcesses::default_djvused(const Started& process) {
+  if (!page_writer.empty() && process.program == page_writer) return run_page_writer(process);
   const auto in_folder = [&process](const std::string& name) {
     return name.find_first_of(kPathSeparators) == 0 || (name.size() > 1 && name[1] == ':')
                ? name

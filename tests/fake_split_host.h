@@ -178,6 +178,9 @@ class FakeProcesses final : public Processes, public Console, public DjvusedHost
   explicit FakeProcesses(FakeFileSystem& files) : files_(files) {}
 
   std::string djvused = "/usr/bin/djvused";
+  // This program, started again to write a document's pages; "" where it
+  // cannot be told.
+  std::string page_writer = "/programs/djvu-split-document";
   std::vector<Started> started;
   std::size_t most_running_at_once = 0;
   int most_waited_for = 64;
@@ -211,6 +214,7 @@ class FakeProcesses final : public Processes, public Console, public DjvusedHost
     return djvused_cannot_work_in.empty() || folder.find(djvused_cannot_work_in) == std::string::npos;
   }
   std::vector<std::string> places_for_work_folders(const std::string&) override { return work_places; }
+  std::string this_program() override { return page_writer; }
   std::optional<int> start(const std::string& program, const std::vector<std::string>& arguments,
                            const std::string& folder, std::optional<std::intptr_t> held_folder,
                            std::string input) override;
@@ -232,6 +236,9 @@ class FakeProcesses final : public Processes, public Console, public DjvusedHost
   // its input, holds back what it prints until it ends, and stops at the
   // first error with status 10.
   Ran default_djvused(const Started& process);
+  // The page writer, page_writer started: the program's own code for it,
+  // on the fake file system, in the folder it was started in.
+  Ran run_page_writer(const Started& process);
 
  private:
   FakeFileSystem& files_;

@@ -975,6 +975,67 @@ TEST(RunSplit, SplitsALibrarySideBySideAndKeepsWhatSucceeded) {
   EXPECT_NE(library.processes.printed_as_error.find("4 of 5 documents split, 1 failed"), std::string::npos);
 }
 
+// Documents that the program reads itself go side by side too: with -j 2
+// each has its pages written by a process of the program's own, started in
+// its held output folder, and checked as djvused's are; a writer that fails
+// fails its document alone, saying why, with nothing kept. With -j 1, or
+// where the program cannot tell its own path, it writes them itself.
+TEST(RunSplit, WritesTheDocumentsItReadsSideBySideInProcessesOfItsOwn) {
+  const auto library_of = [](Library& library) {
+    Strings documents;
+    for (const char* name : {"a.djvu", "b.djvu", "c.djvu"}) {
+      documents.push_back(join_path("/books", name));
+      library.files.add_file(documents.back(), fake_readable_document());
+    }
+    return documents;
+  };
+  Library library;
+  const Strings documents = library_of(library);
+  // The second one's second page cannot be written.
+  library.files.refuse = [](const std::string& call) {
+    return call == "write_new_file " + page_in(join_path("/books", "b-pages"), 2);
+  };
+
+  const SplitRunResult result = library.split(documents, std::nullopt, 2);
+
+  EXPECT_EQ(result.status, kSomeDocumentFailed);
+  EXPECT_EQ(library.processes.most_running_at_once, 2U);
+  ASSERT_EQ(library.processes.started.size(), 3U);
+  for (std::size_t index = 0; index < 3; ++index) {
+    const FakeProcesses::Started& writer = library.processes.started[index];
+    EXPECT_EQ(writer.program, library.processes.page_writer);
+    EXPECT_EQ(writer.arguments, Strings({"--write-pages-here", "1-3", documents[index]}));
+    EXPECT_EQ(writer.folder, join_path(default_pages_folder(documents[index]), "output"));
+    EXPECT_TRUE(writer.in_held_folder);
+  }
+  for (const char* name : {"a", "c"}) {
+    const std::string folder = join_path("/books", std::string(name) + "-pages");
+    for (int page = 1; page <= 3; ++page) {
+      EXPECT_EQ(check_saved_page(library.files.entries[page_in(folder, page)].contents), SavedPage::kWhole);
+    }
+    EXPECT_EQ(library.files.entries[join_path(folder, "script.txt")].contents, expected_script(3));
+  }
+  EXPECT_FALSE(library.files.has(join_path("/books", "b-pages")));
+  EXPECT_NE(
+      library.processes.printed_as_error.find("djvu-split-document: " + documents[1] + ": cannot write " +
+                                              page_in(join_path("/books", "b-pages"), 2) + ": "),
+      std::string::npos)
+      << library.processes.printed_as_error;
+  EXPECT_NE(library.processes.printed_as_error.find("2 of 3 documents split, 1 failed"), std::string::npos);
+  EXPECT_EQ(library.files.readers(), 0U);
+  EXPECT_EQ(library.files.open_folders(), 0U);
+
+  for (const bool writer_known : {true, false}) {
+    SCOPED_TRACE(writer_known ? "-j 1" : "no path of its own");
+    Library alone;
+    if (!writer_known) alone.processes.page_writer = "";
+    const Strings books = library_of(alone);
+    EXPECT_EQ(alone.split(books, std::nullopt, writer_known ? 1 : 2).status, kEveryDocumentSplit);
+    EXPECT_TRUE(alone.processes.started.empty());
+    EXPECT_TRUE(alone.files.has(page_in(join_path("/books", "c-pages"), 3)));
+  }
+}
+
 // Of several documents, the status names the worst cause: one tried and
 // not finished, then one refused.
 TEST(RunSplit, EndsALibraryWithTheStatusOfItsWorstCause) {

@@ -184,6 +184,17 @@ if [ -z "${SPLIT_OPTIONS:-}" ]; then
     failures=$((failures + 1))
   fi
   no_work_folder_left
+  # Two at once, each written by a process of the program's own.
+  mkdir -p "d/Без djvused/Два"
+  cp sample.djvu "d/Без djvused/Два/Первая 東京.djvu"
+  cp sample.djvu "d/Без djvused/Два/Вторая 大阪.djvu"
+  split ja_JP.UTF-8 -j 2 "D:\\Без djvused\\Два\\Первая 東京.djvu" "D:\\Без djvused\\Два\\Вторая 大阪.djvu"
+  if [ "$status" -ne 0 ] || ! check_split sample.djvu "d/Без djvused/Два/Первая 東京-pages/output" ||
+    ! check_split sample.djvu "d/Без djvused/Два/Вторая 大阪-pages/output"; then
+    echo "FAILED: with no djvused.exe, two documents at once ended with status $status: $(cat said.txt)" >&2
+    failures=$((failures + 1))
+  fi
+  no_work_folder_left
   program=$with_djvused
 fi
 
