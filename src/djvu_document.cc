@@ -13,6 +13,8 @@ constexpr std::string_view kMagic = "AT&T";
 constexpr int kMaxIncludeDepth = 8;
 // A directory larger than this is no real document's.
 constexpr std::uint64_t kMaxDirectorySize = std::uint64_t{16} << 20;
+// A component up to this size is read whole to check its chunks.
+constexpr std::uint64_t kReadAtOnceUpTo = std::uint64_t{256} << 10;
 
 // Exactly size bytes at offset; nothing where fewer are there.
 std::optional<std::string> read_exactly(const DjvuDocument::ReadAt& read_at, const std::string& file,
@@ -87,17 +89,25 @@ std::string DjvuDocument::check_component(const ReadAt& read_at, const Component
                                           std::vector<int>& heights, int& height) const {
   height = 0;
   const std::uint64_t end = component.offset + 8 + component.size;
+  // A page of ordinary size is read at once rather than a chunk at a time;
+  // where it cannot be, a chunk at a time says which part is at fault.
+  const std::optional<std::string> whole =
+      8 + std::uint64_t{component.size} <= kReadAtOnceUpTo
+          ? read_exactly(read_at, component.file, component.offset, 8 + std::size_t{component.size})
+          : std::nullopt;
+  const auto bytes_at = [&](std::uint64_t at, std::size_t size) {
+    return whole ? std::optional(whole->substr(static_cast<std::size_t>(at - component.offset), size))
+                 : read_exactly(read_at, component.file, at, size);
+  };
   for (std::uint64_t at = component.offset + 12; at < end;) {
-    const std::optional<std::string> header =
-        end - at >= 8 ? read_exactly(read_at, component.file, at, 8) : std::nullopt;
+    const std::optional<std::string> header = end - at >= 8 ? bytes_at(at, 8) : std::nullopt;
     if (!header) return "a chunk of a page is cut short";
     if (!is_chunk_name(std::string_view(*header).substr(0, 4)))
       return "a chunk of a page has no chunk's name";
     const std::uint64_t size = read_big_endian(std::string_view(*header).substr(4));
     if (size > end - at - 8) return "a chunk of a page is larger than the page";
     if (header->compare(0, 4, "INCL") == 0) {
-      const std::optional<std::string> id =
-          read_exactly(read_at, component.file, at + 8, static_cast<std::size_t>(size));
+      const std::optional<std::string> id = bytes_at(at + 8, static_cast<std::size_t>(size));
       const auto shared = id ? shared_by_id_.find(*id) : shared_by_id_.end();
       if (shared == shared_by_id_.end()) return "a page includes a file that its directory does not list";
       int& included = heights[shared->second];

@@ -178,11 +178,7 @@ void DocumentSplit::begin() {
     return;
   }
   if (document_) {
-    if (host_.page_writer.empty()) {
-      split_itself();
-    } else {
-      start_page_writer();
-    }
+    split_itself();
     return;
   }
   if (!prepare_work_folder()) return;
@@ -230,6 +226,7 @@ void DocumentSplit::split_itself() {
   name_from_directory();
   saving_ = true;
   planned_ = chosen_;
+  if (!host_.page_writer.empty() && start_page_writer()) return;
   for (const std::int32_t page : chosen_) {
     if (host_.processes.interrupted()) {
       fail("interrupted");
@@ -249,19 +246,15 @@ void DocumentSplit::split_itself() {
   finish_split(ProcessEnd{});
 }
 
-void DocumentSplit::start_page_writer() {
-  if (!take_pages(document_->page_count())) return;
-  name_from_directory();
-  // The writer reads the document on its own.
-  close_document();
-  saving_ = true;
-  writing_ = true;
-  planned_ = chosen_;
+bool DocumentSplit::start_page_writer() {
   process_ = host_.processes.start(
       host_.page_writer, {std::string(kWritePagesOption), page_list_of(chosen_), folder_.document()},
       folder_.path_of(kOutputFolder), folder_.held_output(), "");
-  if (!process_)
-    fail("cannot start " + host_.page_writer + " to write its pages: " + host_.processes.last_error());
+  if (!process_) return false;
+  writing_ = true;
+  // The writer reads the document on its own.
+  close_document();
+  return true;
 }
 
 void DocumentSplit::finish_writing(const ProcessEnd& ended) {

@@ -76,11 +76,12 @@ class DocumentSplit {
   void read_document(const std::string& absolute);
   void close_document();
   // Writes the chosen pages of a document the program reads itself, and
-  // ends as a split by djvused does.
+  // ends as a split by djvused does; or has its page writer write them.
   void split_itself();
-  // The same in a process of this program's own (SplitHost::page_writer),
-  // which ends as djvused does; then on_end checks the pages.
-  void start_page_writer();
+  // Starts this program's own process (SplitHost::page_writer) to write
+  // the chosen pages, which ends as djvused does; then on_end checks them.
+  // False where it cannot be started: the pages are written here.
+  bool start_page_writer();
   void finish_writing(const ProcessEnd& ended);
   // Whether djvused is there for a document the program does not read
   // itself; refuses the document where it is not.

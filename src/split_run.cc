@@ -85,6 +85,9 @@ SplitRunResult split_all(const SplitRequest& request, SplitHost& host) {
         if (document->process() == ended->process) document->on_end(*ended);
       }
     }
+    // The pages saved are counted only where the count is drawn: a look at
+    // each page file.
+    if (!console) continue;
     std::vector<PagesSaved> saving;
     for (const auto& document : documents) {
       if (document->saving())

@@ -978,8 +978,9 @@ TEST(RunSplit, SplitsALibrarySideBySideAndKeepsWhatSucceeded) {
 // Documents that the program reads itself go side by side too: with -j 2
 // each has its pages written by a process of the program's own, started in
 // its held output folder, and checked as djvused's are; a writer that fails
-// fails its document alone, saying why, with nothing kept. With -j 1, or
-// where the program cannot tell its own path, it writes them itself.
+// fails its document alone, saying why, with nothing kept. With -j 1, where
+// the program cannot tell its own path, or where the writer cannot be
+// started, it writes them itself.
 TEST(RunSplit, WritesTheDocumentsItReadsSideBySideInProcessesOfItsOwn) {
   const auto library_of = [](Library& library) {
     Strings documents;
@@ -1025,14 +1026,21 @@ TEST(RunSplit, WritesTheDocumentsItReadsSideBySideInProcessesOfItsOwn) {
   EXPECT_EQ(library.files.readers(), 0U);
   EXPECT_EQ(library.files.open_folders(), 0U);
 
-  for (const bool writer_known : {true, false}) {
-    SCOPED_TRACE(writer_known ? "-j 1" : "no path of its own");
+  for (const char* why : {"-j 1", "no path of its own", "a writer that cannot be started"}) {
+    SCOPED_TRACE(why);
     Library alone;
-    if (!writer_known) alone.processes.page_writer = "";
     const Strings books = library_of(alone);
-    EXPECT_EQ(alone.split(books, std::nullopt, writer_known ? 1 : 2).status, kEveryDocumentSplit);
+    const std::string_view cause = why;
+    if (cause == "no path of its own") alone.processes.page_writer = "";
+    if (cause == "a writer that cannot be started") alone.processes.start_fails = true;
+    EXPECT_EQ(alone.split(books, std::nullopt, cause == "-j 1" ? 1 : 2).status, kEveryDocumentSplit);
     EXPECT_TRUE(alone.processes.started.empty());
-    EXPECT_TRUE(alone.files.has(page_in(join_path("/books", "c-pages"), 3)));
+    for (const char* name : {"a", "b", "c"}) {
+      const std::string folder = join_path("/books", std::string(name) + "-pages");
+      EXPECT_EQ(check_saved_page(alone.files.entries[page_in(folder, 3)].contents), SavedPage::kWhole)
+          << name;
+    }
+    EXPECT_EQ(alone.files.readers(), 0U);
   }
 }
 
