@@ -3,22 +3,12 @@
 // allowance, as the allowance only bounds the work.
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "bzz_decoder.h"
-
-namespace {
-
-[[noreturn]] void fail(const char* rule) {
-  std::fprintf(stderr, "%s\n", rule);
-  std::abort();
-}
-
-}  // namespace
+#include "oracle.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;

@@ -3,23 +3,13 @@
 // known kind, its ids and names whole strings; where it is not, it says why.
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "big_endian.h"
 #include "djvu_directory.h"
-
-namespace {
-
-[[noreturn]] void fail(const char* rule) {
-  std::fprintf(stderr, "%s\n", rule);
-  std::abort();
-}
-
-}  // namespace
+#include "oracle.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view chunk(reinterpret_cast<const char*>(data), size);

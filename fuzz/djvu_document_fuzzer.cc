@@ -7,8 +7,6 @@
 // read may ask for more than any page here holds.
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <optional>
 #include <string>
@@ -16,13 +14,9 @@
 
 #include "big_endian.h"
 #include "djvu_document.h"
+#include "oracle.h"
 
 namespace {
-
-[[noreturn]] void fail(const char* rule) {
-  std::fprintf(stderr, "%s\n", rule);
-  std::abort();
-}
 
 // The document ("") and the files beside it, by name.
 std::map<std::string, std::string> files_of(const std::string& input) {

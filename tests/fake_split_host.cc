@@ -27,6 +27,17 @@ std::string fake_document(int pages, int files) {
   return header + fake_document_of_no_known_kind(pages);
 }
 
+namespace {
+
+std::string bytes_of_hex(const char* hex) {
+  std::string bytes;
+  for (std::size_t at = 0; hex[at] != '\0'; at += 2)
+    bytes += static_cast<char>(std::stoi(std::string(hex + at, 2), nullptr, 16));
+  return bytes;
+}
+
+}  // namespace
+
 std::string fake_readable_document() {
   // djvm -c of three files that each hold whole_page_bytes().
   static const char kHex[] =
@@ -35,10 +46,7 @@ std::string fake_readable_document() {
       "cee7464f524d00000012444a5655494e464f00000006616263646566464f524d"
       "00000012444a5655494e464f00000006616263646566464f524d00000012444a"
       "5655494e464f00000006616263646566";
-  std::string bytes;
-  for (std::size_t at = 0; kHex[at] != '\0'; at += 2)
-    bytes += static_cast<char>(std::stoi(std::string(kHex + at, 2), nullptr, 16));
-  return bytes;
+  return bytes_of_hex(kHex);
 }
 
 std::string fake_indirect_index() {
@@ -46,10 +54,7 @@ std::string fake_indirect_index() {
   static const char kHex[] =
       "41542654464f524d0000002a444a564d4449524d0000001e010003ffffd7bf8a1fe59c57e499ef5b3282281364e622d9e623"
       "a572cee7";
-  std::string bytes;
-  for (std::size_t at = 0; kHex[at] != '\0'; at += 2)
-    bytes += static_cast<char>(std::stoi(std::string(kHex + at, 2), nullptr, 16));
-  return bytes;
+  return bytes_of_hex(kHex);
 }
 
 std::string fake_document_of_no_known_kind(int pages) {
