@@ -13,6 +13,8 @@ constexpr std::string_view kMagic = "AT&T";
 constexpr int kMaxIncludeDepth = 8;
 // A directory larger than this is no real document's.
 constexpr std::uint64_t kMaxDirectorySize = std::uint64_t{16} << 20;
+// The longest id an INCL chunk is read for: longer than any directory's.
+constexpr std::uint64_t kMaxIdSize = 4096;
 // A component up to this size is read whole to check its chunks.
 constexpr std::uint64_t kReadAtOnceUpTo = std::uint64_t{256} << 10;
 
@@ -72,8 +74,8 @@ bool DjvuDocument::append_chunks(const ReadAt& read_at, std::string_view chunks,
 }
 
 // Empty where the page is one the program writes itself; otherwise why not.
-std::string DjvuDocument::check_page(const ReadAt& read_at, const Component& page) const {
-  std::vector<int> heights(shared_.size(), -1);
+std::string DjvuDocument::check_page(const ReadAt& read_at, const Component& page,
+                                     std::vector<int>& heights) const {
   int height = 0;
   std::string why = check_component(read_at, page, heights, height);
   if (why.empty() && height > kMaxIncludeDepth)
@@ -107,6 +109,8 @@ std::string DjvuDocument::check_component(const ReadAt& read_at, const Component
     const std::uint64_t size = read_big_endian(std::string_view(*header).substr(4));
     if (size > end - at - 8) return "a chunk of a page is larger than the page";
     if (header->compare(0, 4, "INCL") == 0) {
+      // No id the directory holds is longer; a longer one is not read.
+      if (size > kMaxIdSize) return "a page includes a file that its directory does not list";
       const std::optional<std::string> id = bytes_at(at + 8, static_cast<std::size_t>(size));
       const auto shared = id ? shared_by_id_.find(*id) : shared_by_id_.end();
       if (shared == shared_by_id_.end()) return "a page includes a file that its directory does not list";
@@ -191,8 +195,7 @@ std::optional<DjvuDocument> DjvuDocument::read(const ReadAt& read_at, std::strin
   DjvuDocument document;
   if (head.substr(12, 4) == "DJVU") {
     document.pages_.push_back({"", kMagic.size(), form_size, ""});
-    why =
-        form_size < 4 ? "the page's size does not add up" : document.check_page(read_at, document.pages_[0]);
+    if (form_size < 4) why = "the page's size does not add up";
   } else if (head.substr(12, 4) != "DJVM") {
     why = "it is not a DjVu document of a kind the program reads";
   } else {
@@ -211,11 +214,15 @@ std::optional<DjvuDocument> DjvuDocument::read(const ReadAt& read_at, std::strin
                              : document.read_indirect(read_at, *directory);
     if (!why.empty()) return std::nullopt;
     if (document.pages_.empty()) why = "it has no page";
-    for (const Component& page : document.pages_) {
-      if (why.empty()) why = document.check_page(read_at, page);
-    }
   }
+  // Whole before any page is looked into, so that no size a page claims
+  // is read past the file's end.
   if (why.empty() && !read_exactly(read_at, "", form_end - 1, 1)) why = "the document is cut short";
+  // A shared file is checked once, whichever pages include it.
+  std::vector<int> heights(document.shared_.size(), -1);
+  for (const Component& page : document.pages_) {
+    if (why.empty()) why = document.check_page(read_at, page, heights);
+  }
   if (!why.empty()) return std::nullopt;
   return document;
 }

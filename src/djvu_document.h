@@ -63,7 +63,8 @@ class DjvuDocument {
                            std::uint64_t form_end);
   std::string read_indirect(const ReadAt& read_at, const Directory& directory);
   void add_component(const DirectoryEntry& entry, Component component);
-  std::string check_page(const ReadAt& read_at, const Component& page) const;
+  // heights: as check_component's, kept from page to page.
+  std::string check_page(const ReadAt& read_at, const Component& page, std::vector<int>& heights) const;
   std::string check_component(const ReadAt& read_at, const Component& component, std::vector<int>& heights,
                               int& height) const;
 

@@ -44,8 +44,8 @@ std::optional<std::string> DocumentFiles::read_beside(const std::string& file, s
                                                       std::size_t size) {
   if (!beside_ || beside_name_ != file) {
     close_beside();
-    // The folder as the document's path names it, links on the way
-    // followed as opening the document followed them.
+    // The folder that the document's path names it in: links on the way
+    // to that folder are followed, as the document's open followed them.
     if (!folder_) folder_ = files_.open_folder(files_.resolved_path(parent_path(document_)));
     if (!folder_) return std::nullopt;
     beside_ = files_.open_to_read_in(*folder_, file);

@@ -27,6 +27,11 @@ class DocumentFiles {
   // The system's words for why the last read failed; empty where it did
   // not, or where it was refused before the system was asked.
   const std::string& failure() const { return failure_; }
+  // Why a page could not be read again: the system's words, or, where the
+  // system read it, that its bytes changed since.
+  std::string why_not_read() const {
+    return failure_.empty() ? "it no longer reads as it did when the split began" : failure_;
+  }
 
  private:
   std::optional<std::string> read(const std::string& file, std::uint64_t offset, std::size_t size);

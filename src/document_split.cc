@@ -234,7 +234,7 @@ void DocumentSplit::split_itself() {
     }
     const std::optional<std::string> bytes = document_->page(document_files_.read_at(), page);
     if (!bytes) {
-      fail("cannot read page " + std::to_string(page) + ": " + host_.files.last_error());
+      fail("cannot read page " + std::to_string(page) + ": " + document_files_.why_not_read());
       return;
     }
     if (!folder_.write_page(page, *bytes)) {

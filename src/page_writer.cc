@@ -37,7 +37,7 @@ int write_pages_here(FileSystem& files, const std::string& document, std::string
   for (const std::int32_t page : selection->pages_of(read->page_count())) {
     const std::optional<std::string> bytes = read->page(document_files.read_at(), page);
     if (!bytes) {
-      why = "cannot read page " + std::to_string(page) + ": " + files.last_error();
+      why = "cannot read page " + std::to_string(page) + ": " + document_files.why_not_read();
       return 1;
     }
     const std::string name = RunFolder::page_name(page);

@@ -29,11 +29,21 @@ std::string fixture(const std::string& name) {
 // A document ("") and the files beside it, by name.
 using Files = std::map<std::string, std::string>;
 
-// Reads the files, noting in asked (where given) each name it is asked for.
-DjvuDocument::ReadAt reader_of(Files files, std::set<std::string>* asked = nullptr) {
+// What a reader was asked: how many reads of each name, and the largest.
+struct Asked {
+  std::map<std::string, int> reads;
+  std::size_t largest = 0;
+  std::size_t count(const std::string& name) const { return reads.count(name); }
+};
+
+// Reads the files, noting what it is asked in asked, where given.
+DjvuDocument::ReadAt reader_of(Files files, Asked* asked = nullptr) {
   return [files = std::move(files), asked](const std::string& name, std::uint64_t offset,
                                            std::size_t size) -> std::optional<std::string> {
-    if (asked) asked->insert(name);
+    if (asked) {
+      ++asked->reads[name];
+      asked->largest = std::max(asked->largest, size);
+    }
     const auto file = files.find(name);
     if (file == files.end()) return std::nullopt;
     if (offset >= file->second.size()) return std::string();
@@ -236,12 +246,20 @@ TEST(DjvuDocument, LeavesToDjvusedWhatItDoesNotReadOrWhatDoesNotAddUp) {
       {"cut short", three.substr(0, three.size() - 3), "the document is cut short"},
       {"a single page of size 0", std::string("AT&TFORM\0\0\0\0DJVUINFO", 20),
        "the page's size does not add up"},
+      {"a page of 27 bytes that claims 4 GiB, and an id of nearly as much",
+       std::string("AT&TFORM\xff\xff\xff\xf0"
+                   "DJVUINCL\xf0\0\0\0abc",
+                   27),
+       "the document is cut short"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     std::string why;
-    EXPECT_FALSE(DjvuDocument::read(reader_of(c.document), why));
+    Asked asked;
+    EXPECT_FALSE(DjvuDocument::read(reader_of(Files{{"", c.document}}, &asked), why));
     EXPECT_EQ(why, c.why);
+    // Nothing past what the file holds is asked for, whatever it claims.
+    EXPECT_LE(asked.largest, std::max<std::size_t>(c.document.size(), 16));
   }
 }
 
@@ -250,7 +268,7 @@ TEST(DjvuDocument, LeavesToDjvusedWhatItDoesNotReadOrWhatDoesNotAddUp) {
 // lists them.
 TEST(DjvuDocument, ReadsAnIndirectDocumentFromWholeFilesInItsFolderAlone) {
   const Files files = indirect_shared_annotations();
-  std::set<std::string> asked;
+  Asked asked;
   std::string why;
   // As djvmcvt -i writes the index, and with every size left 0, as pdf2djvu
   // writes it: djvused goes by each file's own size.
@@ -259,8 +277,13 @@ TEST(DjvuDocument, ReadsAnIndirectDocumentFromWholeFilesInItsFolderAlone) {
     Files document = files;
     document[""] = fixture(std::string("indirect-shared-annotations/") + index);
     const DjvuDocument::ReadAt read_at = reader_of(document, &asked);
+    asked = {};
     const std::optional<DjvuDocument> read = DjvuDocument::read(read_at, why);
     ASSERT_TRUE(read) << why;
+    // A shared file is checked once, whichever pages include it: the
+    // shared annotations, which all seven pages include, as often as a
+    // dictionary that two pages include.
+    EXPECT_EQ(asked.reads["shared_anno.iff"], asked.reads["p1.iff"]);
     EXPECT_EQ(read->page_count(), 7);
     EXPECT_EQ(read->page(read_at, 2), fixture("shared-annotations-page-2-saved-by-djvused.djvu"));
     EXPECT_EQ(read->titles(), (std::vector<std::string>{"", "x", "", "", "", "", ""}));
@@ -310,7 +333,7 @@ TEST(DjvuDocument, ReadsAnIndirectDocumentFromWholeFilesInItsFolderAlone) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    asked.clear();
+    asked = {};
     EXPECT_FALSE(DjvuDocument::read(reader_of(c.files, &asked), why));
     EXPECT_EQ(why, c.why);
     EXPECT_EQ(asked.count("../p1.djvu"), 0U);

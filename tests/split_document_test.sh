@@ -104,8 +104,9 @@
 #                         bundled ones and indexes of an indirect one, split
 #                         by the program with no djvused: each page it writes
 #                         is byte for byte what djvused's own save-page-with
-#                         saves of it; the others are left to djvused, or
-#                         fail with nothing kept
+#                         saves of it, or, where djvused fails on the
+#                         document, a page djvused reads; the others are left
+#                         to djvused, or fail with nothing kept
 #   shared_dictionaries   a document whose pages share dictionaries (minidjvu),
 #                         so that its directory lists more files than pages:
 #                         djvused stops past the last page, and the split is
@@ -635,8 +636,11 @@ open('colour.ppm', 'wb').write(b'P6 %d %d 255\\n' % (w, h) + bytes(v for y in ra
     mkdir side
     rm -f djvused-started.txt
     cp bilevel.djvu rich.djvu colour.djvu shared.djvu pdf.djvu side/
-    PATH="$PWD/bin:$PATH" "$program" -j 2 side/*.djvu > said.txt 2>&1 || fail "-j 2 ended with $?: $(cat said.txt)"
+    PATH="$PWD/bin:$PATH" traced -f -qq -e trace=execve -o started.txt "$program" -j 2 side/*.djvu > said.txt 2>&1 ||
+      fail "-j 2 ended with $?: $(cat said.txt)"
     [ ! -e djvused-started.txt ] || fail "-j 2: djvused was started: $(cat djvused-started.txt)"
+    writers=$(grep -c -- '"--write-pages-here"' started.txt || true)
+    [ "$writers" -eq 5 ] || fail "-j 2: $writers page writers were started, not 5: $(grep execve started.txt)"
     for document in bilevel rich colour shared pdf; do
       diff -r "side/$document-pages" "$document-pages" || fail "-j 2: $document.djvu came out otherwise"
     done
@@ -702,7 +706,7 @@ open('colour.ppm', 'wb').write(b'P6 %d %d 255\\n' % (w, h) + bytes(v for y in ra
     mkdir mutated beside bin
     # MUTATED_DOCUMENTS=N and MUTATION_SEED=S make a longer or another run.
     count=${MUTATED_DOCUMENTS:-240}
-    seed=${MUTATION_SEED:-1}
+    seed=${MUTATION_SEED:-2}
     python3 "$source_dir/tests/mutate-documents.py" "$seed" "$count" mutated pdf.djvu "$fixtures/three-minimal-pages.djvu" \
       "$fixtures/seven-pages-four-shared-dictionaries.djvu" "$fixtures/shared-annotations-titles-thumbnails.djvu" \
       "$fixtures/two-page-bundle.djvu" "$fixtures/page-saved-by-djvused.djvu"
@@ -721,11 +725,18 @@ open('colour.ppm', 'wb').write(b'P6 %d %d 255\\n' % (w, h) + bytes(v for y in ra
           for page in pages/output/*.djvu; do
             number=$((10#$(basename "$page" .djvu)))
             rm -f by-djvused.djvu
-            timeout 20 djvused "$document" -e "select $number; save-page-with by-djvused.djvu" > /dev/null 2>&1 || true
+            status=0
+            timeout 20 djvused "$document" -e "select $number; save-page-with by-djvused.djvu" > djvused-said.txt 2>&1 ||
+              status=$?
             if [ -e by-djvused.djvu ]; then
               cmp -s "$page" by-djvused.djvu || fail "$document: page $number differs from djvused's own"
             else
+              # djvused fails on the document for a fault outside the page
+              # (it crashes on a broken thumbnail, refuses a broken
+              # outline): the page written must still be one it reads.
               unsaved=$((unsaved + 1))
+              [ "$(timeout 20 djvused "$page" -e n 2> /dev/null)" = 1 ] ||
+                fail "$document: page $number written, which djvused cannot read, nor save of the document (status $status: $(head -c 200 djvused-said.txt | tr '\n' ' '))"
             fi
           done
           rm -r pages
@@ -741,7 +752,7 @@ open('colour.ppm', 'wb').write(b'P6 %d %d 255\\n' % (w, h) + bytes(v for y in ra
         *) fail "$document: ended with $status: $(cat said.txt)" ;;
       esac
     done
-    echo "of $((count + count / 4)) changed documents: $split split, each page as djvused saves it ($unsaved pages djvused saves none of);" \
+    echo "of $((count + count / 4)) changed documents: $split split, each page as djvused saves it (or, for $unsaved pages of documents djvused fails on, one it reads);" \
       "$refused left to djvused; $failed failed with nothing kept"
     # The seeds give both kinds in numbers, so that neither side shrinks
     # unseen.

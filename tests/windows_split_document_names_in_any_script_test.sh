@@ -188,7 +188,16 @@ if [ -z "${SPLIT_OPTIONS:-}" ]; then
   mkdir -p "d/Без djvused/Два"
   cp sample.djvu "d/Без djvused/Два/Первая 東京.djvu"
   cp sample.djvu "d/Без djvused/Два/Вторая 大阪.djvu"
-  split ja_JP.UTF-8 -j 2 "D:\\Без djvused\\Два\\Первая 東京.djvu" "D:\\Без djvused\\Два\\Вторая 大阪.djvu"
+  # Wine traces each process it starts, so that the writers can be counted.
+  status=0
+  WINE_LOCALE=ja_JP.UTF-8 "${wine[@]/WINEDEBUG=-all/WINEDEBUG=+process}" cmd /c "$program" -j 2 \
+    "D:\\Без djvused\\Два\\Первая 東京.djvu" "D:\\Без djvused\\Два\\Вторая 大阪.djvu" > said.txt 2> started.txt ||
+    status=$?
+  writers=$(grep -c 'CreateProcessInternalW app .*--write-pages-here' started.txt || true)
+  if [ "$writers" -ne 2 ]; then
+    echo "FAILED: with no djvused.exe, -j 2 started $writers page writers, not 2" >&2
+    failures=$((failures + 1))
+  fi
   if [ "$status" -ne 0 ] || ! check_split sample.djvu "d/Без djvused/Два/Первая 東京-pages/output" ||
     ! check_split sample.djvu "d/Без djvused/Два/Вторая 大阪-pages/output"; then
     echo "FAILED: with no djvused.exe, two documents at once ended with status $status: $(cat said.txt)" >&2
