@@ -110,8 +110,8 @@ std::string DjvuDocument::check_component(const ReadAt& read_at, const Component
     if (size > end - at - 8) return "a chunk of a page is larger than the page";
     if (header->compare(0, 4, "INCL") == 0) {
       // No id the directory holds is longer; a longer one is not read.
-      if (size > kMaxIdSize) return "a page includes a file that its directory does not list";
-      const std::optional<std::string> id = bytes_at(at + 8, static_cast<std::size_t>(size));
+      const std::optional<std::string> id =
+          size <= kMaxIdSize ? bytes_at(at + 8, static_cast<std::size_t>(size)) : std::nullopt;
       const auto shared = id ? shared_by_id_.find(*id) : shared_by_id_.end();
       if (shared == shared_by_id_.end()) return "a page includes a file that its directory does not list";
       int& included = heights[shared->second];
