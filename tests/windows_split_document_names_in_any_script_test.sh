@@ -75,6 +75,21 @@ expect_split() {
   no_work_folder_left
 }
 
+# expect_indirect_split LOCALE FOLDER INDEX: an indirect document that
+# djvmcvt -i makes of sample.djvu, INDEX and its files in FOLDER (under d/),
+# splits into INDEX-pages beside it, with no work folder left.
+expect_indirect_split() {
+  local locale=$1 folder=$2 index=$3
+  mkdir -p "$folder"
+  djvmcvt -i sample.djvu "$folder" "$index"
+  split "$locale" "$(drive_path "$folder/$index")"
+  if [ "$status" -ne 0 ] || ! check_split sample.djvu "$folder/${index%.djvu}-pages/output"; then
+    echo "FAILED: the indirect document $folder/$index under $locale ended with status $status: $(cat said.txt)" >&2
+    failures=$((failures + 1))
+  fi
+  no_work_folder_left
+}
+
 # drive_path PATH: PATH as Windows sees it: d/... on D:, z/... on Z:.
 drive_path() {
   case $1 in
@@ -142,9 +157,8 @@ fi
 no_work_folder_left
 
 # Indirect documents: the index and one file a page, side by side.
-mkdir -p "d/Документы" d/plain
+mkdir -p "d/Документы"
 djvmcvt -i sample.djvu "d/Документы" "Индекс.djvu"
-djvmcvt -i sample.djvu d/plain index.djvu
 split en_US.UTF-8 "D:\\Документы\\Индекс.djvu"
 if [ -n "${SPLIT_OPTIONS:-}" ]; then
   if [ "$status" -ne 2 ] || ! grep -q "is an indirect document" said.txt; then
@@ -160,12 +174,7 @@ elif [ "$status" -ne 0 ] || ! check_split sample.djvu "d/Документы/Ин
   failures=$((failures + 1))
 fi
 no_work_folder_left
-split en_US.UTF-8 'D:\plain\index.djvu'
-if [ "$status" -ne 0 ] || ! check_split sample.djvu d/plain/index-pages/output; then
-  echo "FAILED: an indirect document in a plain folder ended with status $status: $(cat said.txt)" >&2
-  failures=$((failures + 1))
-fi
-no_work_folder_left
+expect_indirect_split en_US.UTF-8 d/plain index.djvu
 
 # With no djvused.exe at all, as the zip alone: documents the program reads
 # itself split whatever their names, a bundled one and an indirect one, in
@@ -176,14 +185,7 @@ if [ -z "${SPLIT_OPTIONS:-}" ]; then
   with_djvused=$program
   program=$(windows_path programs-alone)\\djvu-split-document.exe
   expect_split ja_JP.UTF-8 "d/Без djvused/Книга 東京.djvu"
-  mkdir -p "d/Без djvused/Индекс 本"
-  djvmcvt -i sample.djvu "d/Без djvused/Индекс 本" "Книга 東京.djvu"
-  split ja_JP.UTF-8 "D:\\Без djvused\\Индекс 本\\Книга 東京.djvu"
-  if [ "$status" -ne 0 ] || ! check_split sample.djvu "d/Без djvused/Индекс 本/Книга 東京-pages/output"; then
-    echo "FAILED: with no djvused.exe, an indirect document in Cyrillic and CJK ended with status $status: $(cat said.txt)" >&2
-    failures=$((failures + 1))
-  fi
-  no_work_folder_left
+  expect_indirect_split ja_JP.UTF-8 "d/Без djvused/Индекс 本" "Книга 東京.djvu"
   # Two at once, each written by a process of the program's own.
   mkdir -p "d/Без djvused/Два"
   cp sample.djvu "d/Без djvused/Два/Первая 東京.djvu"
@@ -227,14 +229,7 @@ MANIFEST
 done
 program=$(windows_path programs-utf8)\\djvu-split-document.exe
 expect_split en_US.UTF-8 "d/UTF-8/Книга & 東京.djvu"
-mkdir -p "d/Документы UTF-8"
-djvmcvt -i sample.djvu "d/Документы UTF-8" "Индекс.djvu"
-split en_US.UTF-8 "D:\\Документы UTF-8\\Индекс.djvu"
-if [ "$status" -ne 0 ] || ! check_split sample.djvu "d/Документы UTF-8/Индекс-pages/output"; then
-  echo "FAILED: under the UTF-8 code page, an indirect document in a Cyrillic folder ended with status $status: $(cat said.txt)" >&2
-  failures=$((failures + 1))
-fi
-no_work_folder_left
+expect_indirect_split en_US.UTF-8 "d/Документы UTF-8" "Индекс.djvu"
 
 [ "$failures" -eq 0 ] || fail "$failures cases failed"
 echo "every name split page for page, under code pages 1252, 1251, 932 and UTF-8"
