@@ -80,11 +80,3 @@ bool RealDjvusedHost::can_name(const std::string& path) { return is_utf8(path); 
 bool RealDjvusedHost::can_run_in(const std::string&) { return true; }
 
 std::vector<std::string> RealDjvusedHost::places_for_work_folders(const std::string&) { return {}; }
-
-std::string RealDjvusedHost::this_program() {
-  std::string path(4096, '\0');
-  const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
-  if (length <= 0 || static_cast<std::size_t>(length) >= path.size()) return "";
-  path.resize(static_cast<std::size_t>(length));
-  return path;
-}

@@ -50,11 +50,3 @@ std::vector<std::string> RealDjvusedHost::places_for_work_folders(const std::str
   }
   return places;
 }
-
-std::string RealDjvusedHost::this_program() {
-  std::wstring path(32768, L'\0');
-  const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-  if (length == 0 || length >= path.size()) return "";
-  path.resize(length);
-  return to_utf8(path);
-}

@@ -25,9 +25,6 @@ class DjvusedHost {
   // folder that djvused cannot work in: first on the same volume, so that
   // pages move there by renaming, then the folder for temporary files.
   virtual std::vector<std::string> places_for_work_folders(const std::string& folder) = 0;
-  // This very program, by its path from the root, to start it again as the
-  // writer of one document's pages; empty where it cannot be told.
-  virtual std::string this_program() = 0;
 };
 
 // The host's rules; one implementation per platform.
@@ -37,7 +34,6 @@ class RealDjvusedHost final : public DjvusedHost {
   bool can_name(const std::string& path) override;
   bool can_run_in(const std::string& folder) override;
   std::vector<std::string> places_for_work_folders(const std::string& folder) override;
-  std::string this_program() override;
 };
 
 #endif  // DJVU_SPLIT_SCRIPT_DJVUSED_HOST_H_

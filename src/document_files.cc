@@ -2,6 +2,13 @@
 
 #include "paths.h"
 
+namespace {
+
+// Reads of up to this many bytes are answered from one read of this many.
+constexpr std::size_t kWindowSize = 64 * 1024;
+
+}  // namespace
+
 bool DocumentFiles::open(const std::string& document, std::string& why) {
   close();
   document_ = document;
@@ -11,6 +18,8 @@ bool DocumentFiles::open(const std::string& document, std::string& why) {
 }
 
 void DocumentFiles::close() {
+  window_file_.reset();
+  window_.clear();
   close_beside();
   if (folder_) files_.close_folder(*folder_);
   folder_.reset();
@@ -34,6 +43,25 @@ std::optional<std::string> DocumentFiles::read(const std::string& file, std::uin
                                                std::size_t size) {
   failure_.clear();
   if (!reader_ || (!file.empty() && !is_name_in_folder(file))) return std::nullopt;
+  if (size > kWindowSize) return read_from_system(file, offset, size);
+  // A window shorter than kWindowSize holds the file's end: it also answers
+  // a read that runs past it.
+  const bool in_window = window_file_ == file && offset >= window_offset_ &&
+                         offset - window_offset_ <= window_.size() &&
+                         (window_.size() < kWindowSize || offset - window_offset_ + size <= window_.size());
+  if (!in_window) {
+    window_file_.reset();
+    std::optional<std::string> bytes = read_from_system(file, offset, kWindowSize);
+    if (!bytes) return std::nullopt;
+    window_ = std::move(*bytes);
+    window_offset_ = offset;
+    window_file_ = file;
+  }
+  return window_.substr(static_cast<std::size_t>(offset - window_offset_), size);
+}
+
+std::optional<std::string> DocumentFiles::read_from_system(const std::string& file, std::uint64_t offset,
+                                                           std::size_t size) {
   std::optional<std::string> bytes =
       file.empty() ? files_.read_at(*reader_, offset, size) : read_beside(file, offset, size);
   if (!bytes) failure_ = files_.last_error();

@@ -35,6 +35,8 @@ class DocumentFiles {
 
  private:
   std::optional<std::string> read(const std::string& file, std::uint64_t offset, std::size_t size);
+  std::optional<std::string> read_from_system(const std::string& file, std::uint64_t offset,
+                                              std::size_t size);
   std::optional<std::string> read_beside(const std::string& file, std::uint64_t offset, std::size_t size);
   void close_beside();
 
@@ -45,6 +47,11 @@ class DocumentFiles {
   std::string beside_name_;
   std::optional<FileSystem::Reader> beside_;  // the file beside it read last
   std::string failure_;
+  // The bytes of one file from window_offset_ on, read at once: a page's
+  // chunks, and the pages that follow it, come from memory.
+  std::optional<std::string> window_file_;  // "" for the document
+  std::uint64_t window_offset_ = 0;
+  std::string window_;
 };
 
 #endif  // DJVU_SPLIT_SCRIPT_DOCUMENT_FILES_H_

@@ -220,58 +220,51 @@ bool DocumentSplit::djvused_found() {
 }
 
 // The pages, read from the document and written as djvused's save-page-with
-// writes them, then checked as djvused's are.
+// writes them, each read back as it is written.
 void DocumentSplit::split_itself() {
   if (!take_pages(document_->page_count())) return;
   name_from_directory();
   saving_ = true;
   planned_ = chosen_;
-  if (!host_.page_writer.empty() && start_page_writer()) return;
-  for (const std::int32_t page : chosen_) {
-    if (host_.processes.interrupted()) {
-      fail("interrupted");
-      return;
-    }
-    const std::optional<std::string> bytes = document_->page(document_files_.read_at(), page);
-    if (!bytes) {
-      fail("cannot read page " + std::to_string(page) + ": " + document_files_.why_not_read());
-      return;
-    }
-    if (!folder_.write_page(page, *bytes)) {
-      fail(folder_.why());
-      return;
-    }
+  if (host_.pages_side_by_side && start_page_writer()) return;
+  std::string why = "its output folder is not held";
+  const std::optional<FileSystem::Folder> output = folder_.held_output();
+  if (!output || !write_pages(
+                     host_.files, *document_, document_files_, chosen_, *output,
+                     folder_.path_of(kOutputFolder), [this] { return host_.processes.interrupted(); }, why)) {
+    fail(why);
+    return;
   }
   close_document();
-  finish_split(ProcessEnd{});
+  finish_split(ProcessEnd{}, PagesRead::kAsWritten);
 }
 
+// The work touches the document, its files and the output folder's handle,
+// which the run leaves alone until it has ended.
 bool DocumentSplit::start_page_writer() {
-  process_ = host_.processes.start(
-      host_.page_writer, {std::string(kWritePagesOption), page_list_of(chosen_), folder_.document()},
-      folder_.path_of(kOutputFolder), folder_.held_output(), "");
-  if (!process_) return false;
-  writing_ = true;
-  // The writer reads the document on its own.
-  close_document();
-  return true;
+  const std::optional<FileSystem::Folder> output = folder_.held_output();
+  if (!output) return false;
+  process_ = host_.processes.start_work(
+      [this, folder = *output, path = folder_.path_of(kOutputFolder)](const std::atomic<bool>& stop) {
+        ProcessEnd end;
+        if (!write_pages(
+                host_.files, *document_, document_files_, chosen_, folder, path,
+                [&stop] { return stop.load(); }, end.errors)) {
+          end.exit_code = 1;
+        }
+        return end;
+      });
+  writing_ = process_.has_value();
+  return writing_;
 }
 
 void DocumentSplit::finish_writing(const ProcessEnd& ended) {
-  if (ended.exit_code == 0 && ended.signal.empty()) {
-    finish_split(ProcessEnd{});
-    return;
+  close_document();
+  if (ended.exit_code == 0) {
+    finish_split(ProcessEnd{}, PagesRead::kAsWritten);
+  } else {
+    fail(ended.errors);
   }
-  std::string words = ended.errors.substr(0, std::min(ended.errors.find_first_of("\r\n"), std::size_t{300}));
-  // The writer names a page by its file's name alone.
-  constexpr std::string_view kCannotWrite = "cannot write ";
-  if (words.rfind(kCannotWrite, 0) == 0)
-    words = std::string(kCannotWrite) +
-            join_path(folder_.path_of(kOutputFolder), words.substr(kCannotWrite.size()));
-  if (words.empty())
-    words = "its pages' writer ended " +
-            (ended.signal.empty() ? "with status " + std::to_string(ended.exit_code) : "by " + ended.signal);
-  fail(words);
 }
 
 // On Windows, djvused cannot work in a folder whose path the ANSI code page
@@ -517,7 +510,7 @@ std::int32_t DocumentSplit::pages_saved() {
   return pages_saved_;
 }
 
-void DocumentSplit::finish_split(const ProcessEnd& ended) {
+void DocumentSplit::finish_split(const ProcessEnd& ended, PagesRead read) {
   if (work_) {
     for (const std::int32_t page : chosen_) {
       if (!work_->has_page(page)) continue;  // the check says so
@@ -529,6 +522,11 @@ void DocumentSplit::finish_split(const ProcessEnd& ended) {
   }
   for (const std::int32_t page : chosen_) {
     const std::string path = folder_.page_path(page);
+    if (read == PagesRead::kAsWritten) {
+      if (folder_.has_page(page)) continue;
+      fail("page " + std::to_string(page) + " of " + std::to_string(pages_) + ", " + path + ", is missing");
+      return;
+    }
     const std::optional<std::string> contents = folder_.read_page(page);
     const SavedPage state = contents ? check_saved_page(*contents) : SavedPage::kEmpty;
     if (!contents || state != SavedPage::kWhole) {

@@ -28,10 +28,10 @@ struct SplitHost {
   bool dry_run = false;                // look, say what would be done, and do nothing
   bool names_from_titles = false;      // pages named after their titles, where they have them
   bool djvused_only = false;           // djvused splits every document, even one the program reads
-  // This program, where it writes the pages of each document it reads in a
-  // process of its own, so that several go on at once; empty where it
-  // writes them itself.
-  std::string page_writer{};
+  // Whether the pages of each document that the program reads itself are
+  // written as work beside the others (Processes::start_work), so that
+  // several go on at once, rather than in the run's own course.
+  bool pages_side_by_side = false;
 };
 
 // The steps of one document: claim DIR, have djvused count the pages, write
@@ -76,11 +76,11 @@ class DocumentSplit {
   void read_document(const std::string& absolute);
   void close_document();
   // Writes the chosen pages of a document the program reads itself, and
-  // ends as a split by djvused does; or has its page writer write them.
+  // ends as a split by djvused does; or starts the work that writes them.
   void split_itself();
-  // Starts this program's own process (SplitHost::page_writer) to write
-  // the chosen pages, which ends as djvused does; then on_end checks them.
-  // False where it cannot be started: the pages are written here.
+  // Starts the work that writes the chosen pages beside the others, which
+  // ends as djvused does; on_end then finishes the split. False where it
+  // cannot be started: the pages are written in the run's course.
   bool start_page_writer();
   void finish_writing(const ProcessEnd& ended);
   // Whether djvused is there for a document the program does not read
@@ -118,7 +118,12 @@ class DocumentSplit {
   std::string name_of(std::size_t index) const;
   // Renames the saved pages after their titles; says what kept its number.
   void name_pages();
-  void finish_split(const ProcessEnd& end);
+  // How the pages were checked before the split is finished: kUnread for
+  // djvused's, which are read and checked there; kAsWritten for the
+  // program's own, each read back as it was written, which need only be
+  // there still.
+  enum class PagesRead { kUnread, kAsWritten };
+  void finish_split(const ProcessEnd& end, PagesRead read = PagesRead::kUnread);
   void end(Outcome outcome, const std::string& why);
   // Removes what the run made for the document; says what stayed, if anything.
   std::string remove_what_was_made();
@@ -145,7 +150,7 @@ class DocumentSplit {
   std::string naming_words_;                // how the pages were named, for their line
   std::int32_t pages_saved_ = 0;
   bool saving_ = false;
-  bool writing_ = false;  // the process is the page writer
+  bool writing_ = false;  // the process is the work that writes the pages
   bool left_something_ = false;
   std::optional<int> process_;
   Outcome outcome_ = Outcome::kRunning;

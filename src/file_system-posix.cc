@@ -84,6 +84,21 @@ FileSystem::Kind kind_after(int stat_result, const struct stat& status) {
 
 }  // namespace
 
+namespace {
+
+thread_local unsigned long thread_error = 0;
+
+}  // namespace
+
+RealFileSystem::ThreadError RealFileSystem::error_;
+
+RealFileSystem::ThreadError::operator unsigned long() const { return thread_error; }
+
+RealFileSystem::ThreadError& RealFileSystem::ThreadError::operator=(unsigned long code) {
+  thread_error = code;
+  return *this;
+}
+
 bool RealFileSystem::note_failure() {
   error_ = static_cast<unsigned long>(errno);
   return false;

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
 
 #include "file_system.h"
 #include "wide_text-win32.h"
@@ -36,6 +37,47 @@ std::string path_in(const std::string& folder, const std::string& name) {
 }
 
 }  // namespace
+
+namespace {
+
+// The slot of each thread's own storage that holds its error, taken before
+// main runs: XP has it, where the C++ runtime's thread_local would need
+// more than XP has.
+const DWORD error_slot = TlsAlloc();
+
+// The lock of every file system's folder_paths_: a critical section, which
+// XP has, set up before main runs.
+struct FolderPathsLock {
+  CRITICAL_SECTION section;
+  FolderPathsLock() { InitializeCriticalSection(&section); }
+} folder_paths_lock;
+
+class FolderPathsLocked {
+ public:
+  FolderPathsLocked() { EnterCriticalSection(&folder_paths_lock.section); }
+  ~FolderPathsLocked() { LeaveCriticalSection(&folder_paths_lock.section); }
+  FolderPathsLocked(const FolderPathsLocked&) = delete;
+  FolderPathsLocked& operator=(const FolderPathsLocked&) = delete;
+};
+
+}  // namespace
+
+RealFileSystem::ThreadError RealFileSystem::error_;
+
+RealFileSystem::ThreadError::operator unsigned long() const {
+  return static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(TlsGetValue(error_slot)));
+}
+
+RealFileSystem::ThreadError& RealFileSystem::ThreadError::operator=(unsigned long code) {
+  TlsSetValue(error_slot, reinterpret_cast<void*>(static_cast<std::uintptr_t>(code)));
+  return *this;
+}
+
+std::string RealFileSystem::held_path(Folder folder) {
+  const FolderPathsLocked locked;
+  const auto held = folder_paths_.find(folder);
+  return held == folder_paths_.end() ? std::string() : held->second;
+}
 
 bool RealFileSystem::note_failure() {
   error_ = GetLastError();
@@ -159,7 +201,7 @@ void RealFileSystem::close_reader(Reader reader) { CloseHandle(reinterpret_cast<
 std::optional<FileSystem::Reader> RealFileSystem::open_to_read_in(Folder folder, const std::string& name) {
   // The link itself where the name is one, to be refused below; a device
   // name (CON, NUL) opens the device, which is no disk file.
-  const HANDLE file = CreateFileW(to_wide(path_in(folder_paths_[folder], name)).c_str(), GENERIC_READ,
+  const HANDLE file = CreateFileW(to_wide(path_in(held_path(folder), name)).c_str(), GENERIC_READ,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                   FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
@@ -203,7 +245,7 @@ bool write_whole(const std::wstring& path, DWORD disposition, std::string_view c
 
 FileSystem::Made RealFileSystem::write_new_file(Folder folder, const std::string& name,
                                                 std::string_view contents) {
-  const std::string path = path_in(folder_paths_[folder], name);
+  const std::string path = path_in(held_path(folder), name);
   bool opened = false;
   if (write_whole(to_wide(path), CREATE_NEW, contents, opened)) return Made::kMade;
   note_failure();
@@ -215,7 +257,7 @@ FileSystem::Made RealFileSystem::write_new_file(Folder folder, const std::string
 // network share, another volume).
 bool RealFileSystem::link_document(const std::string& document, Folder folder, const std::string& alias) {
   const std::wstring from = to_wide(document);
-  const std::wstring to = to_wide(path_in(folder_paths_[folder], alias));
+  const std::wstring to = to_wide(path_in(held_path(folder), alias));
   return CreateHardLinkW(to.c_str(), from.c_str(), nullptr) != 0 ||
          CopyFileW(from.c_str(), to.c_str(), TRUE) != 0 || note_failure();
 }
@@ -241,7 +283,7 @@ bool file_information(const std::wstring& path, BY_HANDLE_FILE_INFORMATION& info
 // it is the document itself or a copy with no other name, and the document
 // gets its own attributes back.
 bool RealFileSystem::remove_alias(Folder folder, const std::string& alias, const std::string& document) {
-  const std::wstring wide_alias = to_wide(path_in(folder_paths_[folder], alias));
+  const std::wstring wide_alias = to_wide(path_in(held_path(folder), alias));
   if (DeleteFileW(wide_alias.c_str())) return true;
   note_failure();
   const unsigned long why = error_;
@@ -319,7 +361,7 @@ HANDLE handle_of(FileSystem::Held held) { return reinterpret_cast<HANDLE>(held);
 // change, rename or remove it, and locked as well, which a share honours.
 FileSystem::Made RealFileSystem::make_held_file(Folder folder, const std::string& name,
                                                 std::string_view contents, Held& held) {
-  const std::string path = path_in(folder_paths_[folder], name);
+  const std::string path = path_in(held_path(folder), name);
   const HANDLE file = CreateFileW(to_wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
                                   nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
@@ -340,7 +382,7 @@ FileSystem::Made RealFileSystem::make_held_file(Folder folder, const std::string
 }
 
 FileSystem::Hold RealFileSystem::hold_file(Folder folder, const std::string& name, Held& held) {
-  const std::wstring wide = to_wide(path_in(folder_paths_[folder], name));
+  const std::wstring wide = to_wide(path_in(held_path(folder), name));
   const DWORD attributes = GetFileAttributesW(wide.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     note_failure();
@@ -371,7 +413,7 @@ FileSystem::Hold RealFileSystem::hold_file(Folder folder, const std::string& nam
 
 bool RealFileSystem::is_held_at(Held held, Folder folder, const std::string& name) {
   // Attributes alone can be read whatever the holder shares.
-  Handle named(CreateFileW(to_wide(path_in(folder_paths_[folder], name)).c_str(), FILE_READ_ATTRIBUTES,
+  Handle named(CreateFileW(to_wide(path_in(held_path(folder), name)).c_str(), FILE_READ_ATTRIBUTES,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                            FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!named.valid()) return note_failure();
@@ -402,7 +444,7 @@ bool RealFileSystem::rewrite_held_file(Held held, std::string_view contents) {
 // first, and if another process takes it in that instant, the removal fails
 // and the file stays.
 bool RealFileSystem::remove_held_file(Held held, Folder folder, const std::string& name) {
-  const std::string path = path_in(folder_paths_[folder], name);
+  const std::string path = path_in(held_path(folder), name);
   const bool still_there = is_held_at(held, folder, name);
   release(held);
   if (!still_there) return error_ == ERROR_FILE_NOT_FOUND;  // gone already, or another file now
@@ -440,35 +482,39 @@ std::optional<FileSystem::Folder> RealFileSystem::open_folder(const std::string&
     return std::nullopt;
   }
   const auto held = reinterpret_cast<Folder>(folder);
+  const FolderPathsLocked locked;
   folder_paths_[held] = path;
   return held;
 }
 
 std::optional<FileSystem::Folder> RealFileSystem::open_folder_in(Folder folder, const std::string& name) {
-  return open_folder(path_in(folder_paths_[folder], name));
+  return open_folder(path_in(held_path(folder), name));
 }
 
 void RealFileSystem::close_folder(Folder folder) {
-  folder_paths_.erase(folder);
+  {
+    const FolderPathsLocked locked;
+    folder_paths_.erase(folder);
+  }
   CloseHandle(handle_of(folder));
 }
 
 FileSystem::Kind RealFileSystem::kind_in(Folder folder, const std::string& name) {
-  return entry_kind(path_in(folder_paths_[folder], name));
+  return entry_kind(path_in(held_path(folder), name));
 }
 
 std::optional<std::vector<std::string>> RealFileSystem::list_held(Folder folder) {
-  return list_folder(folder_paths_[folder]);
+  return list_folder(held_path(folder));
 }
 
 // A link planted in place of a file is removed itself, never what it
 // leads to.
 bool RealFileSystem::remove_file_in(Folder folder, const std::string& name) {
-  return DeleteFileW(to_wide(path_in(folder_paths_[folder], name)).c_str()) != 0 || note_failure();
+  return DeleteFileW(to_wide(path_in(held_path(folder), name)).c_str()) != 0 || note_failure();
 }
 
 bool RealFileSystem::remove_folder_in(Folder folder, const std::string& name) {
-  return remove_folder(path_in(folder_paths_[folder], name));
+  return remove_folder(path_in(held_path(folder), name));
 }
 
 // XP has no call that tells where a junction leads: a folder given as one is
@@ -477,7 +523,7 @@ std::string RealFileSystem::resolved_path(const std::string& path) { return path
 
 std::optional<std::string> RealFileSystem::read_file_in(Folder folder, const std::string& name,
                                                         std::size_t max_bytes) {
-  const std::string path = path_in(folder_paths_[folder], name);
+  const std::string path = path_in(held_path(folder), name);
   if (entry_kind(path) == Kind::kLink) {
     SetLastError(ERROR_CANT_ACCESS_FILE);
     note_failure();
@@ -488,14 +534,14 @@ std::optional<std::string> RealFileSystem::read_file_in(Folder folder, const std
 
 bool RealFileSystem::move_file_between(Folder from, const std::string& name, Folder to) {
   // On another volume by copying it there; of two callers only one moves it.
-  return MoveFileExW(to_wide(path_in(folder_paths_[from], name)).c_str(),
-                     to_wide(path_in(folder_paths_[to], name)).c_str(), MOVEFILE_COPY_ALLOWED) != 0 ||
+  return MoveFileExW(to_wide(path_in(held_path(from), name)).c_str(),
+                     to_wide(path_in(held_path(to), name)).c_str(), MOVEFILE_COPY_ALLOWED) != 0 ||
          note_failure();
 }
 
 FileSystem::Made RealFileSystem::rename_in(Folder folder, const std::string& from, const std::string& to) {
   // Without MOVEFILE_REPLACE_EXISTING, an entry of that name in any case stays.
-  const std::string& place = folder_paths_[folder];
+  const std::string place = held_path(folder);
   if (MoveFileExW(to_wide(path_in(place, from)).c_str(), to_wide(path_in(place, to)).c_str(), 0) != 0)
     return Made::kMade;
   note_failure();
@@ -503,5 +549,5 @@ FileSystem::Made RealFileSystem::rename_in(Folder folder, const std::string& fro
 }
 
 FileSystem::Made RealFileSystem::make_folder_in(Folder folder, const std::string& name) {
-  return make_folder(path_in(folder_paths_[folder], name));
+  return make_folder(path_in(held_path(folder), name));
 }

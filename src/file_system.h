@@ -178,10 +178,18 @@ class RealFileSystem final : public FileSystem {
   bool remove_folder_in(Folder folder, const std::string& name) override;
 
  private:
-  // Each held folder's path, where the system's calls go by path (Windows).
+  // Each held folder's path, where the system's calls go by path (Windows);
+  // behind a lock, as work on other threads goes through held folders too.
   std::map<Folder, std::string> folder_paths_;
-  // errno on POSIX, GetLastError() on Windows, as the last failed call left it.
-  unsigned long error_ = 0;
+  std::string held_path(Folder folder);
+  // errno on POSIX, GetLastError() on Windows, as the last failed call on
+  // this thread left it: work on other threads calls the file system too.
+  class ThreadError {
+   public:
+    operator unsigned long() const;  // NOLINT(google-explicit-constructor): read as the code it holds
+    ThreadError& operator=(unsigned long code);
+  };
+  static ThreadError error_;
   bool note_failure();
   // The first max_bytes bytes of an open file (POSIX).
   std::optional<std::string> read_open_file(int fd, std::size_t max_bytes);

@@ -2,49 +2,42 @@
 
 #include <optional>
 
-#include "djvu_document.h"
-#include "document_files.h"
-#include "page_selection.h"
+#include "paths.h"
 #include "run_folder.h"
 
-std::string page_list_of(const std::vector<std::int32_t>& pages) {
-  std::string list;
-  for (std::size_t first = 0; first < pages.size();) {
-    std::size_t last = first;
-    while (last + 1 < pages.size() && pages[last + 1] == pages[last] + 1) ++last;
-    if (!list.empty()) list += ',';
-    list += std::to_string(pages[first]);
-    if (last > first) list += '-' + std::to_string(pages[last]);
-    first = last + 1;
-  }
-  return list;
+namespace {
+
+// Why the page is not there as written; empty where it is.
+std::string write_and_read_back(FileSystem& files, FileSystem::Folder folder, const std::string& name,
+                                const std::string& bytes) {
+  if (files.write_new_file(folder, name, bytes) != FileSystem::Made::kMade) return files.last_error();
+  const std::optional<std::string> written = files.read_file_in(folder, name, bytes.size() + 1);
+  if (!written) return "cannot read it back: " + files.last_error();
+  if (*written == bytes) return "";
+  return written->size() < bytes.size() ? "it reads back cut short" : "it reads back other than written";
 }
 
-int write_pages_here(FileSystem& files, const std::string& document, std::string_view list,
-                     FileSystem::Folder folder, std::string& why) {
-  const std::optional<PageSelection> selection = PageSelection::parse(list, why);
-  if (!selection) return 1;
-  DocumentFiles document_files(files);
-  if (!document_files.open(document, why)) {
-    why = "cannot open " + document + ": " + why;
-    return 1;
-  }
-  const std::optional<DjvuDocument> read = DjvuDocument::read(document_files.read_at(), why);
-  if (!read) {
-    why = "cannot read " + document + " as at first: " + why;
-    return 1;
-  }
-  for (const std::int32_t page : selection->pages_of(read->page_count())) {
-    const std::optional<std::string> bytes = read->page(document_files.read_at(), page);
+}  // namespace
+
+bool write_pages(FileSystem& files, const DjvuDocument& document, DocumentFiles& document_files,
+                 const std::vector<std::int32_t>& pages, FileSystem::Folder folder,
+                 const std::string& folder_path, const std::function<bool()>& stopped, std::string& why) {
+  for (const std::int32_t page : pages) {
+    if (stopped()) {
+      why = "interrupted";
+      return false;
+    }
+    const std::optional<std::string> bytes = document.page(document_files.read_at(), page);
     if (!bytes) {
       why = "cannot read page " + std::to_string(page) + ": " + document_files.why_not_read();
-      return 1;
+      return false;
     }
     const std::string name = RunFolder::page_name(page);
-    if (files.write_new_file(folder, name, *bytes) != FileSystem::Made::kMade) {
-      why = "cannot write " + name + ": " + files.last_error();
-      return 1;
+    const std::string failure = write_and_read_back(files, folder, name, *bytes);
+    if (!failure.empty()) {
+      why = "cannot write " + join_path(folder_path, name) + ": " + failure;
+      return false;
     }
   }
-  return 0;
+  return true;
 }

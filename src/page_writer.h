@@ -2,25 +2,24 @@
 #define DJVU_SPLIT_SCRIPT_PAGE_WRITER_H_
 
 #include <cstdint>
+#include <functional>
 #include <string>
-#include <string_view>
 #include <vector>
 
+#include "djvu_document.h"
+#include "document_files.h"
 #include "file_system.h"
 
-// The program starts itself with this option to write the pages of one
-// document that it reads itself, so that -j splits several such documents
-// side by side as it does djvused's: "--write-pages-here LIST DOC" writes
-// the pages of LIST (as --pages takes it) into the current folder, under
-// their numbers, and says nothing but why it could not.
-inline constexpr std::string_view kWritePagesOption = "--write-pages-here";
-
-// These pages, ascending and each once, as a list of ranges: "1-9,12".
-std::string page_list_of(const std::vector<std::int32_t>& pages);
-
-// The writer's work: the document read, and each page of the list written
-// into the folder as a new file; 0, or 1 with why.
-int write_pages_here(FileSystem& files, const std::string& document, std::string_view list,
-                     FileSystem::Folder folder, std::string& why);
+// Writes these pages of a document that the program reads itself into
+// FOLDER (whose path is FOLDER_PATH, for messages), each as a new file under
+// its number, as djvused's save-page-with writes it, and reads each back: a
+// write can report success and leave other bytes behind (a network share
+// that loses them, a full disk seen only later). Asks STOPPED before each
+// page. False, with why ("cannot write PATH: ...", "interrupted"), where
+// not every page is there as written; what it wrote stays for the caller to
+// remove.
+bool write_pages(FileSystem& files, const DjvuDocument& document, DocumentFiles& document_files,
+                 const std::vector<std::int32_t>& pages, FileSystem::Folder folder,
+                 const std::string& folder_path, const std::function<bool()>& stopped, std::string& why);
 
 #endif  // DJVU_SPLIT_SCRIPT_PAGE_WRITER_H_

@@ -1,9 +1,10 @@
-// POSIX calls behind Processes: fork and exec with pipes, one wait over
-// every pipe that takes the end of a child or an interruption as it comes,
-// and who this run is.
+// POSIX calls behind Processes: fork and exec with pipes, threads for the
+// program's own work, one wait over every pipe that takes the end of a
+// child or of a work or an interruption as it comes, and who this run is.
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #ifdef __linux__
 #include <sys/prctl.h>
@@ -77,9 +78,27 @@ void close_fd(int& fd) {
 
 }  // namespace
 
-// A started process: its pipes, what is still to be written to it, and
-// what it wrote.
+// Work on a thread of this program's: it tells its end as a process does,
+// by closing the pipe that the wait watches.
+struct Working {
+  Processes::Work work;
+  std::atomic<bool> stop{false};
+  ProcessEnd end;
+  int done = -1;  // the pipe's end that the thread closes once the work returns
+  pthread_t thread{};
+};
+
+void* do_work(void* argument) {
+  Working& working = *static_cast<Working*>(argument);
+  working.end = working.work(working.stop);
+  ::close(working.done);
+  return nullptr;
+}
+
+// A started process, or work: its pipes, what is still to be written to
+// it, and what it wrote.
 struct Child {
+  std::unique_ptr<Working> working;  // for work; the rest is for a process
   pid_t pid = -1;
   int input = -1;
   int output = -1;
@@ -221,6 +240,36 @@ std::optional<int> RealProcesses::start(const std::string& program, const std::v
   return number;
 }
 
+std::optional<int> RealProcesses::start_work(Work work) {
+  int done[2];
+  if (::pipe(done) != 0) {
+    platform_->error = errno;
+    return std::nullopt;
+  }
+  // No process started meanwhile keeps the pipe open.
+  for (const int fd : done) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+  auto working = std::make_unique<Working>();
+  working->work = std::move(work);
+  working->done = done[1];
+  // The thread starts with this thread's signals blocked, as they stay:
+  // they come only to the wait.
+  const int failed = ::pthread_create(&working->thread, nullptr, do_work, working.get());
+  if (failed != 0) {
+    ::close(done[0]);
+    ::close(done[1]);
+    platform_->error = failed;
+    return std::nullopt;
+  }
+  Child child;
+  child.working = std::move(working);
+  child.output = done[0];
+  set_non_blocking(child.output);
+  const int number = platform_->next_number++;
+  child.end.process = number;
+  platform_->running[number] = std::move(child);
+  return number;
+}
+
 namespace {
 
 // Reads what is there; closes the pipe at its end.
@@ -266,6 +315,15 @@ std::optional<ProcessEnd> RealProcesses::wait_for_one(std::optional<std::chrono:
     child_ended = 0;
     for (auto& [number, child] : running) {
       if (child.reaped) continue;
+      if (child.working) {
+        if (child.output >= 0) continue;  // the work has not returned
+        ::pthread_join(child.working->thread, nullptr);
+        child.reaped = true;
+        child.end.exit_code = child.working->end.exit_code;
+        child.end.output = std::move(child.working->end.output);
+        child.end.errors = std::move(child.working->end.errors);
+        continue;
+      }
       int status = 0;
       if (::waitpid(child.pid, &status, WNOHANG) != child.pid) continue;
       child.reaped = true;
@@ -325,11 +383,16 @@ std::optional<ProcessEnd> RealProcesses::wait_for_one(std::optional<std::chrono:
 
 void RealProcesses::stop_all() {
   for (const auto& [number, child] : platform_->running) {
-    if (!child.reaped) ::kill(-child.pid, SIGKILL);
+    if (child.working) {
+      child.working->stop = true;
+    } else if (!child.reaped) {
+      ::kill(-child.pid, SIGKILL);
+    }
   }
   for (auto& [number, child] : platform_->running) {
     int status = 0;
-    while (!child.reaped && ::waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
+    if (child.working && !child.reaped) ::pthread_join(child.working->thread, nullptr);
+    while (!child.working && !child.reaped && ::waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
     }
     close_fd(child.input);
     close_fd(child.output);

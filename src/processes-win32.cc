@@ -100,8 +100,22 @@ bool start_pump(Pump& pump, unsigned(__stdcall* serve)(void*)) {
   return thread != 0;
 }
 
+// Work on a thread of this program's, waited for as a process is.
+struct Working {
+  Processes::Work work;
+  std::atomic<bool> stop{false};
+  ProcessEnd end;
+};
+
+unsigned __stdcall do_work(void* argument) {
+  Working& working = *static_cast<Working*>(argument);
+  working.end = working.work(working.stop);
+  return 0;
+}
+
 struct Child {
-  HANDLE process = nullptr;
+  HANDLE process = nullptr;  // or the thread of work
+  std::unique_ptr<Working> working;
   // Where they live must not move while their threads run.
   std::unique_ptr<Pump> input = std::make_unique<Pump>();
   std::unique_ptr<Pump> output = std::make_unique<Pump>();
@@ -215,6 +229,21 @@ std::optional<int> RealProcesses::start(const std::string& program, const std::v
   return number;
 }
 
+std::optional<int> RealProcesses::start_work(Work work) {
+  auto child = std::make_unique<Child>();
+  child->working = std::make_unique<Working>();
+  child->working->work = std::move(work);
+  const std::uintptr_t thread = _beginthreadex(nullptr, 0, do_work, child->working.get(), 0, nullptr);
+  if (thread == 0) {
+    platform_->error = GetLastError();
+    return std::nullopt;
+  }
+  child->process = reinterpret_cast<HANDLE>(thread);
+  const int number = platform_->next_number++;
+  platform_->running[number] = std::move(child);
+  return number;
+}
+
 std::optional<ProcessEnd> RealProcesses::wait_for_one(std::optional<std::chrono::milliseconds> timeout) {
   auto& running = platform_->running;
   if (running.empty() && !timeout) return std::nullopt;
@@ -233,6 +262,11 @@ std::optional<ProcessEnd> RealProcesses::wait_for_one(std::optional<std::chrono:
   const int number = numbers[which - WAIT_OBJECT_0];
   std::unique_ptr<Child> child = std::move(running[number]);
   running.erase(number);
+  if (child->working) {
+    ProcessEnd end = std::move(child->working->end);
+    end.process = number;
+    return end;
+  }
   DWORD exit_code = 1;
   GetExitCodeProcess(child->process, &exit_code);
   // Its outputs end with it; the input's thread gives up on a pipe that
@@ -245,8 +279,16 @@ std::optional<ProcessEnd> RealProcesses::wait_for_one(std::optional<std::chrono:
 }
 
 void RealProcesses::stop_all() {
-  for (const auto& [number, child] : platform_->running) TerminateProcess(child->process, 1);
-  for (const auto& [number, child] : platform_->running) WaitForSingleObject(child->process, 5000);
+  for (const auto& [number, child] : platform_->running) {
+    if (child->working) {
+      child->working->stop = true;
+    } else {
+      TerminateProcess(child->process, 1);
+    }
+  }
+  // Work is waited for until it returns: it uses what the caller frees next.
+  for (const auto& [number, child] : platform_->running)
+    WaitForSingleObject(child->process, child->working ? INFINITE : 5000);
   platform_->running.clear();
 }
 

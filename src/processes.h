@@ -1,8 +1,10 @@
 #ifndef DJVU_SPLIT_SCRIPT_PROCESSES_H_
 #define DJVU_SPLIT_SCRIPT_PROCESSES_H_
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -42,6 +44,13 @@ class Processes {
   virtual std::optional<int> start(const std::string& program, const std::vector<std::string>& arguments,
                                    const std::string& folder, std::optional<std::intptr_t> held_folder,
                                    std::string input) = 0;
+  // Work of this program's own, given a thread of its own: it ends as a
+  // process does, with what it returns, waited for beside them; where they
+  // are stopped, stop turns true, and it is waited for until it returns.
+  // It must touch nothing that the caller touches meanwhile. Its number, or
+  // nothing when it cannot be started.
+  using Work = std::function<ProcessEnd(const std::atomic<bool>& stop)>;
+  virtual std::optional<int> start_work(Work work) = 0;
   // Waits until a started process ends, having closed its output, the user
   // interrupts, or the timeout passes (with none, no time is up). Its pipes
   // are served meanwhile, whatever it writes or reads, and in what order.
@@ -75,6 +84,7 @@ class RealProcesses final : public Processes {
   std::optional<int> start(const std::string& program, const std::vector<std::string>& arguments,
                            const std::string& folder, std::optional<std::intptr_t> held_folder,
                            std::string input) override;
+  std::optional<int> start_work(Work work) override;
   std::optional<ProcessEnd> wait_for_one(std::optional<std::chrono::milliseconds> timeout) override;
   void stop_all() override;
   int most_at_once() override;

@@ -377,13 +377,6 @@ bool RunFolder::link_document() {
   return false;
 }
 
-bool RunFolder::write_page(std::int32_t page, std::string_view bytes) {
-  if (output_ && files_.write_new_file(*output_, page_name(page), bytes) == FileSystem::Made::kMade)
-    return true;
-  why_ = "cannot write " + page_path(page) + ": " + files_.last_error();
-  return false;
-}
-
 bool RunFolder::move_page_from(RunFolder& work, std::int32_t page) {
   if (work.output_ && output_ && files_.move_file_between(*work.output_, page_name(page), *output_))
     return true;

@@ -78,8 +78,6 @@ class RunFolder {
   const std::string& document() const { return document_; }
   // The document under kDocumentAlias in output, once made.
   bool link_document();
-  // Writes a page that the program made itself into output.
-  bool write_page(std::int32_t page, std::string_view bytes);
   // Moves a page file from the work folder in.
   bool move_page_from(RunFolder& work, std::int32_t page);
   // Gives a page in output its name after its title, where no entry has

@@ -53,9 +53,8 @@ SplitRunResult split_all(const SplitRequest& request, SplitHost& host) {
   const auto jobs = static_cast<std::size_t>(std::clamp(wanted, 1, host.processes.most_at_once()));
   const bool console = host.report.draws_running_count();
   // Documents that the program reads itself go side by side too, each
-  // written by a process of the program's own.
-  if (documents.size() > 1 && jobs > 1 && !request.dry_run)
-    host.page_writer = host.djvused_host.this_program();
+  // written as work of the program's own beside djvused's processes.
+  host.pages_side_by_side = documents.size() > 1 && jobs > 1 && !request.dry_run;
 
   std::size_t next = 0;
   for (;;) {

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "page_writer.h"
 #include "paths.h"
 
 std::string whole_page_bytes() {
@@ -289,6 +288,7 @@ bool FakeFileSystem::store(const std::string& path, std::string_view contents) {
   std::size_t taken = contents.size();
   if (free_space) taken = std::min(taken, *free_space);
   entries[path] = {false, std::string(contents.substr(0, taken)), "", false};
+  if (changes_unseen.count(path) != 0 && taken > 0) entries[path].contents.back() ^= 1;
   if (free_space) *free_space -= taken;
   return taken == contents.size() || failed("No space left on device");
 }
@@ -639,6 +639,15 @@ std::optional<int> FakeProcesses::start(const std::string& program, const std::v
   return number;
 }
 
+std::optional<int> FakeProcesses::start_work(Work work) {
+  if (work_fails_to_start) return std::nullopt;
+  const int number = next_number_++;
+  ++work_started;
+  running_[number] = {"", {}, "", "", false, std::move(work)};
+  most_running_at_once = std::max(most_running_at_once, running_.size());
+  return number;
+}
+
 std::optional<ProcessEnd> FakeProcesses::wait_for_one(std::optional<std::chrono::milliseconds> timeout) {
   timeouts.push_back(timeout);
   if (interrupt_at_wait != 0 && ++waits_ >= interrupt_at_wait) {
@@ -649,6 +658,13 @@ std::optional<ProcessEnd> FakeProcesses::wait_for_one(std::optional<std::chrono:
   const auto process = running_.begin();
   const Started ran = process->second;
   const int number = process->first;
+  if (ran.work) {
+    const std::atomic<bool> stop{false};
+    ProcessEnd end = run_work ? run_work(ran.work) : ran.work(stop);
+    end.process = number;
+    running_.erase(number);
+    return end;
+  }
   const std::optional<Ran> how = run_djvused ? run_djvused(ran) : default_djvused(ran);
   if (!how) return std::nullopt;
   running_.erase(number);
@@ -664,22 +680,7 @@ void FakeProcesses::stop_all() {
 
 void FakeProcesses::end_as_interrupted() { std::abort(); }
 
-FakeProcesses::Ran FakeProcesses::run_page_writer(const Started& process) {
-  Ran ran;
-  const std::optional<FileSystem::Folder> folder = files_.open_folder(process.folder);
-  if (process.arguments.size() != 3 || process.arguments[0] != kWritePagesOption || !folder) {
-    ran.exit_code = 2;
-    ran.errors = "the page writer was started wrongly\n";
-  } else {
-    ran.exit_code = write_pages_here(files_, process.arguments[2], process.arguments[1], *folder, ran.errors);
-    if (ran.exit_code != 0) ran.errors += "\n";
-  }
-  if (folder) files_.close_folder(*folder);
-  return ran;
-}
-
 FakeProcesses::Ran FakeProcesses::default_djvused(const Started& process) {
-  if (!page_writer.empty() && process.program == page_writer) return run_page_writer(process);
   const auto in_folder = [&process](const std::string& name) {
     return name.find_first_of(kPathSeparators) == 0 || (name.size() > 1 && name[1] == ':')
                ? name

@@ -61,6 +61,9 @@ class FakeFileSystem final : public FileSystem {
   // Bytes that writes may still add; a write that does not fit takes what
   // fits and fails.
   std::optional<std::size_t> free_space;
+  // Files whose writes succeed but keep the last byte changed, as a device
+  // that loses data unseen.
+  std::set<std::string> changes_unseen;
 
   void add_folder(const std::string& path);
   void add_file(const std::string& path, const std::string& contents);
@@ -167,6 +170,7 @@ class FakeProcesses final : public Processes, public Console, public DjvusedHost
     std::string folder;
     std::string input;
     bool in_held_folder = false;
+    Work work{};  // for work, which has no program
   };
   // What a fake djvused did: its status, and what it printed.
   struct Ran {
@@ -178,10 +182,8 @@ class FakeProcesses final : public Processes, public Console, public DjvusedHost
   explicit FakeProcesses(FakeFileSystem& files) : files_(files) {}
 
   std::string djvused = "/usr/bin/djvused";
-  // This program, started again to write a document's pages; "" where it
-  // cannot be told.
-  std::string page_writer = "/programs/djvu-split-document";
-  std::vector<Started> started;
+  std::vector<Started> started;  // processes, not work
+  std::size_t work_started = 0;
   std::size_t most_running_at_once = 0;
   int most_waited_for = 64;
   bool djvused_takes_any_name = true;
@@ -207,6 +209,10 @@ class FakeProcesses final : public Processes, public Console, public DjvusedHost
   // runs on. The default reads fake_document's page count and saves whole
   // pages while the disk takes them.
   std::function<std::optional<Ran>(const Started&)> run_djvused;
+  // How work ends at a wait: by default as it returns. Work starts where
+  // start_fails holds too, unless work_fails_to_start.
+  std::function<ProcessEnd(const Work&)> run_work;
+  bool work_fails_to_start = false;
 
   std::string find_djvused() override { return djvused; }
   bool can_name(const std::string&) override { return djvused_takes_any_name; }
@@ -214,10 +220,10 @@ class FakeProcesses final : public Processes, public Console, public DjvusedHost
     return djvused_cannot_work_in.empty() || folder.find(djvused_cannot_work_in) == std::string::npos;
   }
   std::vector<std::string> places_for_work_folders(const std::string&) override { return work_places; }
-  std::string this_program() override { return page_writer; }
   std::optional<int> start(const std::string& program, const std::vector<std::string>& arguments,
                            const std::string& folder, std::optional<std::intptr_t> held_folder,
                            std::string input) override;
+  std::optional<int> start_work(Work work) override;
   std::optional<ProcessEnd> wait_for_one(std::optional<std::chrono::milliseconds> timeout) override;
   void stop_all() override;
   int most_at_once() override { return most_waited_for; }
@@ -236,9 +242,6 @@ class FakeProcesses final : public Processes, public Console, public DjvusedHost
   // its input, holds back what it prints until it ends, and stops at the
   // first error with status 10.
   Ran default_djvused(const Started& process);
-  // The page writer, page_writer started: the program's own code for it,
-  // on the fake file system, in the folder it was started in.
-  Ran run_page_writer(const Started& process);
 
  private:
   FakeFileSystem& files_;

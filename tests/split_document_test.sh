@@ -80,7 +80,7 @@
 #                         and each page is byte for byte what djvused's own
 #                         save-page-with gives, and --names=title names them
 #                         as djvused lists them; several at once with -j 2,
-#                         each written by a process of the program's own,
+#                         each written on a thread of the program's own,
 #                         the same bytes; an indirect document whose
 #                         page file is a link goes to djvused, which it says;
 #                         --djvused gives the same bytes
@@ -631,16 +631,17 @@ open('colour.ppm', 'wb').write(b'P6 %d %d 255\\n' % (w, h) + bytes(v for y in ra
     grep -qF "index.djvu: djvused splits it: its file $second cannot be read (Too many levels of symbolic links)" said.txt &&
       [ -e djvused-started.txt ] || fail "index.djvu went to djvused unsaid: $(cat said.txt)"
     check_split bilevel.djvu pages-beside/index-pages/output
-    # Several at once (-j 2): each written by a process of the program's
+    # Several at once (-j 2): each written on a thread of the program's
     # own, the same bytes again.
     mkdir side
     rm -f djvused-started.txt
     cp bilevel.djvu rich.djvu colour.djvu shared.djvu pdf.djvu side/
-    PATH="$PWD/bin:$PATH" traced -f -qq -e trace=execve -o started.txt "$program" -j 2 side/*.djvu > said.txt 2>&1 ||
-      fail "-j 2 ended with $?: $(cat said.txt)"
+    PATH="$PWD/bin:$PATH" traced -f -qq -e trace=clone,clone3,execve -o started.txt "$program" -j 2 side/*.djvu \
+      > said.txt 2>&1 || fail "-j 2 ended with $?: $(cat said.txt)"
     [ ! -e djvused-started.txt ] || fail "-j 2: djvused was started: $(cat djvused-started.txt)"
-    writers=$(grep -c -- '"--write-pages-here"' started.txt || true)
-    [ "$writers" -eq 5 ] || fail "-j 2: $writers page writers were started, not 5: $(grep execve started.txt)"
+    writers=$(grep -c CLONE_THREAD started.txt || true)
+    [ "$writers" -eq 5 ] || fail "-j 2: $writers threads wrote pages, not 5: $(cat started.txt)"
+    [ "$(grep -c execve started.txt)" -eq 1 ] || fail "-j 2 started processes: $(grep execve started.txt)"
     for document in bilevel rich colour shared pdf; do
       diff -r "side/$document-pages" "$document-pages" || fail "-j 2: $document.djvu came out otherwise"
     done

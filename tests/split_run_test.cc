@@ -159,9 +159,14 @@ TEST(RunSplit, LeavesNothingBehindWhenADocumentCannotBeSplit) {
            ": No space left on device; nothing was kept"},
       {"a document that cannot be read part way",
        [](Library& l) {
-         l.files.entries[l.book].contents = fake_readable_document();
-         l.files.refuse = [calls = 0](const std::string& call) mutable {
-           return call.rfind("read_at", 0) == 0 && ++calls > 11;  // past the structure and page 1
+         l.files.entries[l.book].contents = fake_indirect_index();
+         for (const char* name : {"b-1.djvu", "b-2.djvu", "b-3.djvu"})
+           l.files.add_file(join_path("/books", name), whole_page_bytes());
+         // The file of page 2 reads as the structure is checked, and no
+         // more once page 1 is written.
+         l.files.refuse = [written = false](const std::string& call) mutable {
+           written = written || call.rfind("write_new_file", 0) == 0;
+           return written && call == "read_at " + join_path("/books", "b-2.djvu");
          };
        },
        kSomeDocumentFailed, "djvu-split-document: " + join_path("/books", "b.djvu") + ": cannot read page "},
@@ -976,12 +981,12 @@ TEST(RunSplit, SplitsALibrarySideBySideAndKeepsWhatSucceeded) {
 }
 
 // Documents that the program reads itself go side by side too: with -j 2
-// each has its pages written by a process of the program's own, started in
-// its held output folder, and checked as djvused's are; a writer that fails
-// fails its document alone, saying why, with nothing kept. With -j 1, where
-// the program cannot tell its own path, or where the writer cannot be
-// started, it writes them itself.
-TEST(RunSplit, WritesTheDocumentsItReadsSideBySideInProcessesOfItsOwn) {
+// each has its pages written as work beside the others, into its held
+// output folder, each page read back as it is written; work that fails
+// fails its document alone, saying why, with nothing kept. With -j 1, or
+// where the work cannot be started, the run writes them in its own course,
+// and checks them the same way.
+TEST(RunSplit, WritesTheDocumentsItReadsSideBySide) {
   const auto library_of = [](Library& library) {
     Strings documents;
     for (const char* name : {"a.djvu", "b.djvu", "c.djvu"}) {
@@ -990,25 +995,19 @@ TEST(RunSplit, WritesTheDocumentsItReadsSideBySideInProcessesOfItsOwn) {
     }
     return documents;
   };
+  const std::string page_2_of_b = page_in(join_path("/books", "b-pages"), 2);
   Library library;
   const Strings documents = library_of(library);
-  // The second one's second page cannot be written.
-  library.files.refuse = [](const std::string& call) {
-    return call == "write_new_file " + page_in(join_path("/books", "b-pages"), 2);
+  library.files.refuse = [&page_2_of_b](const std::string& call) {
+    return call == "write_new_file " + page_2_of_b;
   };
 
   const SplitRunResult result = library.split(documents, std::nullopt, 2);
 
   EXPECT_EQ(result.status, kSomeDocumentFailed);
   EXPECT_EQ(library.processes.most_running_at_once, 2U);
-  ASSERT_EQ(library.processes.started.size(), 3U);
-  for (std::size_t index = 0; index < 3; ++index) {
-    const FakeProcesses::Started& writer = library.processes.started[index];
-    EXPECT_EQ(writer.program, library.processes.page_writer);
-    EXPECT_EQ(writer.arguments, Strings({"--write-pages-here", "1-3", documents[index]}));
-    EXPECT_EQ(writer.folder, join_path(default_pages_folder(documents[index]), "output"));
-    EXPECT_TRUE(writer.in_held_folder);
-  }
+  EXPECT_EQ(library.processes.work_started, 3U);
+  EXPECT_TRUE(library.processes.started.empty());
   for (const char* name : {"a", "c"}) {
     const std::string folder = join_path("/books", std::string(name) + "-pages");
     for (int page = 1; page <= 3; ++page) {
@@ -1017,28 +1016,67 @@ TEST(RunSplit, WritesTheDocumentsItReadsSideBySideInProcessesOfItsOwn) {
     EXPECT_EQ(library.files.entries[join_path(folder, "script.txt")].contents, expected_script(3));
   }
   EXPECT_FALSE(library.files.has(join_path("/books", "b-pages")));
-  EXPECT_NE(
-      library.processes.printed_as_error.find("djvu-split-document: " + documents[1] + ": cannot write " +
-                                              page_in(join_path("/books", "b-pages"), 2) + ": "),
-      std::string::npos)
+  EXPECT_NE(library.processes.printed_as_error.find("djvu-split-document: " + documents[1] +
+                                                    ": cannot write " + page_2_of_b + ": "),
+            std::string::npos)
       << library.processes.printed_as_error;
   EXPECT_NE(library.processes.printed_as_error.find("2 of 3 documents split, 1 failed"), std::string::npos);
   EXPECT_EQ(library.files.readers(), 0U);
   EXPECT_EQ(library.files.open_folders(), 0U);
 
-  for (const char* why : {"-j 1", "no path of its own", "a writer that cannot be started"}) {
-    SCOPED_TRACE(why);
+  // How the pages are written, and what becomes of b: its page 2 written
+  // with a byte lost unseen, or gone once the work has ended.
+  struct Case {
+    const char* name;
+    int jobs;
+    bool work_fails_to_start;
+    const char* fault;  // "", "changed unseen" or "gone"
+    std::size_t work_started;
+    std::string error;  // about b; "" where every document splits
+  };
+  const Case cases[] = {
+      {"-j 1", 1, false, "", 0, ""},
+      {"work that cannot be started", 2, true, "", 0, ""},
+      {"-j 2, a page changed unseen", 2, false, "changed unseen", 3,
+       ": cannot write " + page_2_of_b + ": it reads back other than written; nothing was kept"},
+      {"-j 1, a page changed unseen", 1, false, "changed unseen", 0,
+       ": cannot write " + page_2_of_b + ": it reads back other than written; nothing was kept"},
+      {"-j 2, a page gone once written", 2, false, "gone", 3,
+       ": page 2 of 3, " + page_2_of_b + ", is missing; nothing was kept"},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
     Library alone;
     const Strings books = library_of(alone);
-    const std::string_view cause = why;
-    if (cause == "no path of its own") alone.processes.page_writer = "";
-    if (cause == "a writer that cannot be started") alone.processes.start_fails = true;
-    EXPECT_EQ(alone.split(books, std::nullopt, cause == "-j 1" ? 1 : 2).status, kEveryDocumentSplit);
+    alone.processes.work_fails_to_start = test.work_fails_to_start;
+    const std::string_view fault = test.fault;
+    if (fault == "changed unseen") alone.files.changes_unseen.insert(page_2_of_b);
+    if (fault == "gone") {
+      alone.processes.run_work = [&alone, &page_2_of_b](const Processes::Work& work) {
+        const std::atomic<bool> stop{false};
+        ProcessEnd end = work(stop);
+        alone.files.entries.erase(page_2_of_b);
+        return end;
+      };
+    }
+
+    const int status = alone.split(books, std::nullopt, test.jobs).status;
+
+    EXPECT_EQ(status, test.error.empty() ? kEveryDocumentSplit : kSomeDocumentFailed);
+    EXPECT_EQ(alone.processes.work_started, test.work_started);
     EXPECT_TRUE(alone.processes.started.empty());
     for (const char* name : {"a", "b", "c"}) {
       const std::string folder = join_path("/books", std::string(name) + "-pages");
-      EXPECT_EQ(check_saved_page(alone.files.entries[page_in(folder, 3)].contents), SavedPage::kWhole)
-          << name;
+      if (!test.error.empty() && std::string_view(name) == "b") {
+        EXPECT_FALSE(alone.files.has(folder));
+        continue;
+      }
+      EXPECT_EQ(alone.files.entries[page_in(folder, 3)].contents, whole_page_bytes()) << name;
+    }
+    if (!test.error.empty()) {
+      EXPECT_NE(alone.processes.printed_as_error.find("djvu-split-document: " + books[1] + test.error),
+                std::string::npos)
+          << alone.processes.printed_as_error;
     }
     EXPECT_EQ(alone.files.readers(), 0U);
   }

@@ -186,18 +186,18 @@ if [ -z "${SPLIT_OPTIONS:-}" ]; then
   program=$(windows_path programs-alone)\\djvu-split-document.exe
   expect_split ja_JP.UTF-8 "d/Без djvused/Книга 東京.djvu"
   expect_indirect_split ja_JP.UTF-8 "d/Без djvused/Индекс 本" "Книга 東京.djvu"
-  # Two at once, each written by a process of the program's own.
+  # Two at once, each written on a thread of the program's own.
   mkdir -p "d/Без djvused/Два"
   cp sample.djvu "d/Без djvused/Два/Первая 東京.djvu"
   cp sample.djvu "d/Без djvused/Два/Вторая 大阪.djvu"
-  # Wine traces each process it starts, so that the writers can be counted.
-  status=0
-  WINE_LOCALE=ja_JP.UTF-8 "${wine[@]/WINEDEBUG=-all/WINEDEBUG=+process}" cmd /c "$program" -j 2 \
-    "D:\\Без djvused\\Два\\Первая 東京.djvu" "D:\\Без djvused\\Два\\Вторая 大阪.djvu" > said.txt 2> started.txt ||
-    status=$?
-  writers=$(grep -c 'CreateProcessInternalW app .*--write-pages-here' started.txt || true)
-  if [ "$writers" -ne 2 ]; then
-    echo "FAILED: with no djvused.exe, -j 2 started $writers page writers, not 2" >&2
+  # Wine traces each call into its DLLs, so that the threads started can be
+  # counted: with no djvused.exe, no process needs threads of its pipes.
+  { WINE_LOCALE=ja_JP.UTF-8 "${wine[@]/WINEDEBUG=-all/WINEDEBUG=+relay}" "$program" -j 2 \
+    "D:\\Без djvused\\Два\\Первая 東京.djvu" "D:\\Без djvused\\Два\\Вторая 大阪.djvu" 2>&1 > said.txt
+    echo $? > status.txt; } | grep -c '^[0-9a-f]*:Call msvcrt\._beginthreadex(' > threads.txt || true
+  status=$(cat status.txt)
+  if [ "$(cat threads.txt)" -ne 2 ]; then
+    echo "FAILED: with no djvused.exe, -j 2 wrote on $(cat threads.txt) threads, not 2" >&2
     failures=$((failures + 1))
   fi
   if [ "$status" -ne 0 ] || ! check_split sample.djvu "d/Без djvused/Два/Первая 東京-pages/output" ||
