@@ -6,7 +6,8 @@
 #     1, 40, 1000 and 10003 pages;
 #   - a 300-page book of scanned-like pages (bench/make-scanned-book.sh,
 #     made once into the cache);
-#   - 40 documents of 289 pages, one at a time (-j 1) and two at a time (-j 2);
+#   - 40 documents of 289 pages, one at a time (-j 1) and two at a time (-j 2),
+#     and two runs at once, each given half of them;
 #   - and a floor for the first two: bench/split_floor.cc, which writes the
 #     same pages and does nothing else.
 # Runs alternate, and the figures are medians. Every page of the 10003 and
@@ -81,6 +82,7 @@ book_times=""
 book_manual_times=""
 one_times=""
 two_times=""
+two_runs_times=""
 for ((round = 0; round < rounds; round++)); do
   rm -rf big-pages
   program_times+="$(milliseconds "$program" big.djvu) "
@@ -100,12 +102,30 @@ for ((round = 0; round < rounds; round++)); do
   book_times+="$(milliseconds "$program" scanned.djvu) "
   rm -rf alone && mkdir -p alone/output
   book_manual_times+="$(milliseconds manual_steps scanned.djvu) "
+done
+# The library takes a third of a second a run: more runs, for a steadier
+# median. Beside -j 1 and -j 2, two runs of -j 1 at once, each given half
+# the documents: what the disk and the kernel allow two writers at most.
+library_rounds=$((rounds * 5))
+first_half=(); second_half=()
+for ((book = 1; book <= 40; book++)); do
+  if ((book <= 20)); then first_half+=("book-$book.djvu"); else second_half+=("book-$book.djvu"); fi
+done
+two_runs() {
+  "$program" -j 1 "${first_half[@]}" > /dev/null &
+  "$program" -j 1 "${second_half[@]}" > /dev/null
+  wait
+}
+for ((round = 1; round <= library_rounds; round++)); do
   rm -rf book-*-pages
   one_times+="$(milliseconds "$program" -j 1 book-*.djvu) "
   [ "$(ls -d book-*-pages | wc -l)" -eq 40 ] || { echo "-j 1 did not split all 40 documents" >&2; exit 1; }
   rm -rf book-*-pages
   two_times+="$(milliseconds "$program" -j 2 book-*.djvu) "
   [ "$(ls -d book-*-pages | wc -l)" -eq 40 ] || { echo "-j 2 did not split all 40 documents" >&2; exit 1; }
+  rm -rf book-*-pages
+  two_runs_times+="$(milliseconds two_runs) "
+  [ "$(ls -d book-*-pages | wc -l)" -eq 40 ] || { echo "two runs did not split all 40 documents" >&2; exit 1; }
 done
 [ "$(ls big-pages/output | wc -l)" -eq "$pages" ] || { echo "the program saved other than $pages pages" >&2; exit 1; }
 # Every page the program wrote is byte for byte the one djvused saved.
@@ -129,6 +149,7 @@ book_ms=$(echo "$book_times" | median)
 book_manual_ms=$(echo "$book_manual_times" | median)
 one_ms=$(echo "$one_times" | median)
 two_ms=$(echo "$two_times" | median)
+two_runs_ms=$(echo "$two_runs_times" | median)
 library_pages=$(djvused -e n library-book.djvu)
 echo "## Against the manual steps, median of $rounds runs"
 echo
@@ -154,12 +175,13 @@ for size in 1 40 1000 10003; do
   echo "| $size | $(echo "$times" | median) ms |"
 done
 echo
-echo "## 40 documents of $library_pages pages, median of $rounds runs"
+echo "## 40 documents of $library_pages pages, median of $library_rounds runs"
 echo
 echo "| Call | Median wall time | Ratio to -j 1 |"
 echo "|---|---|---|"
-awk -v one="$one_ms" -v two="$two_ms" 'BEGIN {
+awk -v one="$one_ms" -v two="$two_ms" -v runs="$two_runs_ms" 'BEGIN {
   printf "| -j 1 | %d ms | 1.000 |\n", one
-  printf "| -j 2 | %d ms | %.3f |\n", two, two / one }'
+  printf "| -j 2 | %d ms | %.3f |\n", two, two / one
+  printf "| two runs of -j 1 at once, 20 documents each | %d ms | %.3f |\n", runs, runs / one }'
 echo
 echo "Machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), Linux $(uname -r), $(djvused 2>&1 | grep -m1 -o 'DjVuLibre-[0-9.]*')"

@@ -120,7 +120,9 @@ std::string DocumentSplit::remove_what_was_made() {
          ", and the same command takes it over once it can be removed";
 }
 
-void DocumentSplit::begin() {
+void DocumentSplit::read_ahead() {
+  if (read_ahead_ || outcome_ != Outcome::kRunning) return;
+  read_ahead_ = true;
   FileSystem& files = host_.files;
   switch (files.kind_of(given_)) {
     case FileSystem::Kind::kFile:
@@ -137,15 +139,22 @@ void DocumentSplit::begin() {
       refuse(given_ + " is not a document but a folder or a device");
       return;
   }
-  const std::string absolute = files.absolute_path(given_);
-  const std::optional<std::string> header = files.read_file(absolute, kDocumentHeaderSize);
+  absolute_ = files.absolute_path(given_);
+  const std::optional<std::string> header = files.read_file(absolute_, kDocumentHeaderSize);
   if (!header) {
     refuse("cannot read " + given_ + ": " + files.last_error());
     return;
   }
-  const bool indirect = is_indirect(header);
+  indirect_ = is_indirect(header);
   most_pages_ = most_pages_of(header);
-  if (!host_.djvused_only) read_document(absolute);
+  if (!host_.djvused_only) read_document(absolute_);
+}
+
+void DocumentSplit::begin() {
+  read_ahead();
+  if (outcome_ != Outcome::kRunning) return;
+  const std::string& absolute = absolute_;
+  const bool indirect = indirect_;
   if (!document_ && !djvused_found()) return;
   if (!document_ && indirect && !host_.djvused_host.can_name(absolute)) {
     refuse(given_ +

@@ -51,6 +51,11 @@ class DocumentSplit {
   DocumentSplit(const DocumentSplit&) = delete;
   DocumentSplit& operator=(const DocumentSplit&) = delete;
 
+  // Looks at the document and reads it where the program reads it itself,
+  // changing nothing: the scheduler does so ahead, while every process it
+  // may run is busy, so that begin then starts at once. It may end the
+  // document (refused). begin reads it where nothing did.
+  void read_ahead();
   void begin();
   void on_end(const ProcessEnd& end);
   // Ends the document before it began, or while djvused works on it.
@@ -136,6 +141,9 @@ class DocumentSplit {
   std::optional<RunFolder> work_;
   std::string folder_path_;
   bool claimed_folder_ = false;
+  bool read_ahead_ = false;                 // read_ahead has looked at the document
+  std::string absolute_;                    // its path from the root, once looked at
+  bool indirect_ = false;                   // its pages are files beside it
   std::string source_;                      // what djvused opens
   std::string first_step_;                  // of a dry run: "would make DIR", ...
   std::optional<std::int32_t> most_pages_;  // as the header tells; nothing where it does not

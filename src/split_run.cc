@@ -64,10 +64,17 @@ SplitRunResult split_all(const SplitRequest& request, SplitHost& host) {
         }));
     if (running < jobs && next < documents.size() && !host.processes.interrupted()) {
       const std::size_t index = next++;
-      if (!refuse_if_folder_taken(documents, index, host.files)) documents[index]->begin();
+      // One that its reading ahead refused has ended.
+      if (documents[index]->outcome() == DocumentSplit::Outcome::kRunning &&
+          !refuse_if_folder_taken(documents, index, host.files)) {
+        documents[index]->begin();
+      }
       continue;
     }
     if (running == 0 && (next == documents.size() || host.processes.interrupted())) break;
+    // Every process that may run is busy: the next document is read
+    // meanwhile, so that it starts as soon as one ends.
+    if (next < documents.size() && !host.processes.interrupted()) documents[next]->read_ahead();
 
     const std::optional<ProcessEnd> ended =
         host.processes.wait_for_one(console ? std::optional(kTick) : std::nullopt);

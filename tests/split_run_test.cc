@@ -1082,6 +1082,42 @@ TEST(RunSplit, WritesTheDocumentsItReadsSideBySide) {
   }
 }
 
+// While every process it may run is busy, the run reads the next document
+// ahead, so that it starts as soon as one ends. A document that the reading
+// refuses is refused once, even where its folder is another's too, and one
+// refused for its folder once read leaves nothing open.
+TEST(RunSplit, ReadsTheNextDocumentWhileDjvusedWorks) {
+  Library library;
+  const std::string a = join_path("/books", "a.djvu");
+  const std::string missing = join_path("/books", "a.DJVU");  // into a-pages too
+  const std::string d = join_path("/books", "d.djvu");
+  library.files.add_file(a, fake_document(2));
+  library.files.add_file(d, fake_document(2));
+  std::size_t calls_when_a_ended = 0;
+  library.processes.run_djvused = [&](const FakeProcesses::Started& process) {
+    if (calls_when_a_ended == 0) calls_when_a_ended = library.files.calls.size();
+    return std::optional(library.processes.default_djvused(process));
+  };
+
+  const SplitRunResult result = library.split({a, missing, d, a}, std::nullopt, 1);
+
+  EXPECT_EQ(result.status, kCallRefused);
+  const std::string& said = library.processes.printed_as_error;
+  EXPECT_NE(said.find("2 of 4 documents split, 2 refused"), std::string::npos) << said;
+  EXPECT_EQ(said.find(missing + " would go to"), std::string::npos) << said;
+  for (const std::string& refusal : {"no such document: " + missing, a + " would go to"}) {
+    const std::size_t first = said.find(refusal);
+    EXPECT_NE(first, std::string::npos) << said;
+    EXPECT_EQ(said.find(refusal, first + 1), std::string::npos) << "said twice: " << said;
+  }
+  // The missing document was looked at while a's djvused ran.
+  const auto looked_at =
+      std::find(library.files.calls.begin(), library.files.calls.end(), "kind_of " + missing);
+  ASSERT_NE(looked_at, library.files.calls.end());
+  EXPECT_LT(static_cast<std::size_t>(looked_at - library.files.calls.begin()), calls_when_a_ended);
+  EXPECT_EQ(library.files.readers(), 0U);
+}
+
 // Of several documents, the status names the worst cause: one tried and
 // not finished, then one refused.
 TEST(RunSplit, EndsALibraryWithTheStatusOfItsWorstCause) {
