@@ -529,10 +529,18 @@ void DocumentSplit::finish_split(const ProcessEnd& ended, PagesRead read) {
       }
     }
   }
+  // Pages read back as they were written need only be there still: one
+  // listing tells, or where it cannot be made, a look at each.
+  std::optional<std::vector<std::string>> names;
+  if (read == PagesRead::kAsWritten) names = folder_.output_names();
+  if (names) std::sort(names->begin(), names->end());
   for (const std::int32_t page : chosen_) {
     const std::string path = folder_.page_path(page);
     if (read == PagesRead::kAsWritten) {
-      if (folder_.has_page(page)) continue;
+      if (names ? std::binary_search(names->begin(), names->end(), RunFolder::page_name(page))
+                : folder_.has_page(page)) {
+        continue;
+      }
       fail("page " + std::to_string(page) + " of " + std::to_string(pages_) + ", " + path + ", is missing");
       return;
     }

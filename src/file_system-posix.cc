@@ -219,14 +219,31 @@ namespace {
 
 // Writes the bytes into a new file of a folder; a write that takes nothing
 // (a full disk that reports no error) counts as ENOSPC.
+// Whether the file holds exactly these bytes from its start; EIO where it
+// holds others.
+bool holds_exactly(int fd, std::string_view contents) {
+  std::string held(contents.size() + 1, '\0');
+  std::size_t got = 0;
+  while (got < held.size()) {
+    const ssize_t read = retry_if_interrupted(
+        [&] { return ::pread(fd, held.data() + got, held.size() - got, static_cast<off_t>(got)); });
+    if (read < 0) return false;
+    if (read == 0) break;
+    got += static_cast<std::size_t>(read);
+  }
+  if (got == contents.size() && std::string_view(held.data(), got) == contents) return true;
+  errno = EIO;
+  return false;
+}
+
 bool write_whole(int folder, const std::string& name, std::string_view contents, bool& opened) {
   Descriptor file(retry_if_interrupted([&] {
-    return ::openat(folder, name.c_str(), O_CREAT | O_EXCL | O_NOFOLLOW | O_WRONLY | O_CLOEXEC, 0666);
+    return ::openat(folder, name.c_str(), O_CREAT | O_EXCL | O_NOFOLLOW | O_RDWR | O_CLOEXEC, 0666);
   }));
   opened = file.fd >= 0;
   if (!opened) return false;
   errno = ENOSPC;
-  return write_all(file.fd, contents) && file.close();
+  return write_all(file.fd, contents) && holds_exactly(file.fd, contents) && file.close();
 }
 
 }  // namespace

@@ -223,11 +223,31 @@ namespace {
 
 // Writes the bytes into a file made with this disposition; a write that
 // takes nothing counts as a full disk.
+// Whether the file holds exactly these bytes from its start;
+// ERROR_IO_DEVICE where it holds others.
+bool holds_exactly(HANDLE file, std::string_view contents) {
+  if (SetFilePointer(file, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR)
+    return false;
+  std::string held(contents.size() + 1, '\0');
+  std::size_t got = 0;
+  while (got < held.size()) {
+    DWORD read = 0;
+    const auto size = static_cast<DWORD>(std::min<std::size_t>(held.size() - got, 1 << 20));
+    if (!ReadFile(file, held.data() + got, size, &read, nullptr)) return false;
+    if (read == 0) break;
+    got += read;
+  }
+  if (got == contents.size() && std::string_view(held.data(), got) == contents) return true;
+  SetLastError(ERROR_IO_DEVICE);
+  return false;
+}
+
 bool write_whole(const std::wstring& path, DWORD disposition, std::string_view contents, bool& opened) {
-  Handle file(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, disposition,
+  Handle file(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, disposition,
                           FILE_ATTRIBUTE_NORMAL, nullptr));
   opened = file.valid();
   if (!opened) return false;
+  const std::string_view all = contents;
   while (!contents.empty()) {
     DWORD taken = 0;
     const auto size = static_cast<DWORD>(std::min<std::size_t>(contents.size(), 1 << 20));
@@ -238,7 +258,7 @@ bool write_whole(const std::wstring& path, DWORD disposition, std::string_view c
     }
     contents.remove_prefix(taken);
   }
-  return file.close();
+  return holds_exactly(file.handle, all) && file.close();
 }
 
 }  // namespace

@@ -72,9 +72,11 @@ class FileSystem {
   virtual Kind kind_in(Folder folder, const std::string& name) = 0;
   virtual std::optional<std::vector<std::string>> list_held(Folder folder) = 0;
   // Creates the file in a held folder with exactly these bytes, only where
-  // no entry of that name exists yet: of two callers, one wins. False unless
-  // every byte was taken and the file closed cleanly; a file it made and
-  // could not fill, it removes.
+  // no entry of that name exists yet: of two callers, one wins. kMade only
+  // where every byte was taken, read back through the same handle, and the
+  // file closed cleanly: a write can report success and leave other bytes
+  // behind (a network share that loses them, a full disk seen only later).
+  // A file it made and could not fill, it removes.
   virtual Made write_new_file(Folder folder, const std::string& name, std::string_view contents) = 0;
   // Makes a second name, alias, in a held folder, under which the document
   // opens, without touching the document: a link, or a copy where no link

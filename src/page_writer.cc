@@ -5,20 +5,6 @@
 #include "paths.h"
 #include "run_folder.h"
 
-namespace {
-
-// Why the page is not there as written; empty where it is.
-std::string write_and_read_back(FileSystem& files, FileSystem::Folder folder, const std::string& name,
-                                const std::string& bytes) {
-  if (files.write_new_file(folder, name, bytes) != FileSystem::Made::kMade) return files.last_error();
-  const std::optional<std::string> written = files.read_file_in(folder, name, bytes.size() + 1);
-  if (!written) return "cannot read it back: " + files.last_error();
-  if (*written == bytes) return "";
-  return written->size() < bytes.size() ? "it reads back cut short" : "it reads back other than written";
-}
-
-}  // namespace
-
 bool write_pages(FileSystem& files, const DjvuDocument& document, DocumentFiles& document_files,
                  const std::vector<std::int32_t>& pages, FileSystem::Folder folder,
                  const std::string& folder_path, const std::function<bool()>& stopped, std::string& why) {
@@ -33,9 +19,8 @@ bool write_pages(FileSystem& files, const DjvuDocument& document, DocumentFiles&
       return false;
     }
     const std::string name = RunFolder::page_name(page);
-    const std::string failure = write_and_read_back(files, folder, name, *bytes);
-    if (!failure.empty()) {
-      why = "cannot write " + join_path(folder_path, name) + ": " + failure;
+    if (files.write_new_file(folder, name, *bytes) != FileSystem::Made::kMade) {
+      why = "cannot write " + join_path(folder_path, name) + ": " + files.last_error();
       return false;
     }
   }

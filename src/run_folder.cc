@@ -365,6 +365,11 @@ bool RunFolder::has_page(std::int32_t page) {
   return output_ && files_.kind_in(*output_, page_name(page)) == FileSystem::Kind::kFile;
 }
 
+std::optional<std::vector<std::string>> RunFolder::output_names() {
+  if (!output_) return std::nullopt;
+  return files_.list_held(*output_);
+}
+
 std::optional<std::string> RunFolder::read_page(std::int32_t page) {
   if (!output_) return std::nullopt;
   return files_.read_file_in(*output_, page_name(page), SIZE_MAX);

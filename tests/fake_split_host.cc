@@ -269,7 +269,9 @@ FileSystem::Made FakeFileSystem::write_new_file(Folder folder, const std::string
   const std::string resolved = path_in(folder, name);
   if (refused("write_new_file", resolved)) return Made::kFailed;
   if (const Made free = free_for_new_entry(resolved); free != Made::kMade) return free;
-  if (store(resolved, contents)) return Made::kMade;
+  // Read back, as the platforms do.
+  if (store(resolved, contents) && (entries[resolved].contents == contents || failed("Input/output error")))
+    return Made::kMade;
   const std::string why = error_;
   if (has(resolved)) {
     if (free_space) *free_space += entries[resolved].contents.size();

@@ -95,7 +95,8 @@
 #                         removes what the other made
 #   file_size_limit       under ulimit -f, a failed write like a full disk:
 #                         status 1, a message with the system's words, nothing
-#                         left; the program is not ended by SIGXFSZ
+#                         left; the program is not ended by SIGXFSZ; and a
+#                         page that cannot be read back fails the same way
 #   relative_path_entry   djvused found through "." or a relative entry of
 #                         PATH, which djvused's own folder does not share
 #   agrees_with_djvused_on_mutated_documents
@@ -688,6 +689,11 @@ open('colour.ppm', 'wb').write(b'P6 %d %d 255\\n' % (w, h) + bytes(v for y in ra
     expect 1 "File too large" bash -c 'ulimit -f 1 && exec "$0" document.djvu' "$program"
     grep -qF "nothing was kept" said.txt || fail "the message does not say what was kept: $(cat said.txt)"
     [ ! -e document-pages ] || fail "the failed run left document-pages: $(ls -A document-pages | tr '\n' ' ')"
+    # A page that the disk takes but cannot give back fails as a write.
+    expect 1 "cannot write document-pages/output/0002.djvu: Input/output error; nothing was kept" \
+      traced -f -qq -o /dev/null -P "$PWD/document-pages/output/0002.djvu" -e trace=pread64 \
+      -e inject=pread64:error=EIO "$program" document.djvu
+    [ ! -e document-pages ] || fail "the failed read-back left document-pages: $(ls -A document-pages | tr '\n' ' ')"
     expect 0 "saved 40 pages" "$program" document.djvu
     ;;
   relative_path_entry)

@@ -1038,9 +1038,9 @@ TEST(RunSplit, WritesTheDocumentsItReadsSideBySide) {
       {"-j 1", 1, false, "", 0, ""},
       {"work that cannot be started", 2, true, "", 0, ""},
       {"-j 2, a page changed unseen", 2, false, "changed unseen", 3,
-       ": cannot write " + page_2_of_b + ": it reads back other than written; nothing was kept"},
+       ": cannot write " + page_2_of_b + ": Input/output error; nothing was kept"},
       {"-j 1, a page changed unseen", 1, false, "changed unseen", 0,
-       ": cannot write " + page_2_of_b + ": it reads back other than written; nothing was kept"},
+       ": cannot write " + page_2_of_b + ": Input/output error; nothing was kept"},
       {"-j 2, a page gone once written", 2, false, "gone", 3,
        ": page 2 of 3, " + page_2_of_b + ", is missing; nothing was kept"},
   };
