@@ -122,37 +122,44 @@ std::string DocumentSplit::remove_what_was_made() {
 
 void DocumentSplit::read_ahead() {
   if (read_ahead_ || outcome_ != Outcome::kRunning) return;
-  read_ahead_ = true;
-  FileSystem& files = host_.files;
-  switch (files.kind_of(given_)) {
-    case FileSystem::Kind::kFile:
-      break;
-    case FileSystem::Kind::kMissing:
-      refuse("no such document: " + given_);
-      return;
-    case FileSystem::Kind::kUnreachable:
-      refuse("cannot reach " + given_ + ": " + files.last_error());
-      return;
-    case FileSystem::Kind::kFolder:
-    case FileSystem::Kind::kLink:
-    case FileSystem::Kind::kOther:
-      refuse(given_ + " is not a document but a folder or a device");
-      return;
-  }
-  absolute_ = files.absolute_path(given_);
-  const std::optional<std::string> header = files.read_file(absolute_, kDocumentHeaderSize);
-  if (!header) {
-    refuse("cannot read " + given_ + ": " + files.last_error());
-    return;
-  }
+  // What is not a document, begin refuses in its turn.
+  if (host_.files.kind_of(given_) == FileSystem::Kind::kFile) read_ahead_ = look_at_document();
+}
+
+bool DocumentSplit::look_at_document() {
+  absolute_ = host_.files.absolute_path(given_);
+  const std::optional<std::string> header = host_.files.read_file(absolute_, kDocumentHeaderSize);
+  if (!header) return false;
   indirect_ = is_indirect(header);
   most_pages_ = most_pages_of(header);
   if (!host_.djvused_only) read_document(absolute_);
+  return true;
 }
 
 void DocumentSplit::begin() {
-  read_ahead();
-  if (outcome_ != Outcome::kRunning) return;
+  FileSystem& files = host_.files;
+  if (!read_ahead_) {
+    switch (files.kind_of(given_)) {
+      case FileSystem::Kind::kFile:
+        break;
+      case FileSystem::Kind::kMissing:
+        refuse("no such document: " + given_);
+        return;
+      case FileSystem::Kind::kUnreachable:
+        refuse("cannot reach " + given_ + ": " + files.last_error());
+        return;
+      case FileSystem::Kind::kFolder:
+      case FileSystem::Kind::kLink:
+      case FileSystem::Kind::kOther:
+        refuse(given_ + " is not a document but a folder or a device");
+        return;
+    }
+    if (!look_at_document()) {
+      refuse("cannot read " + given_ + ": " + files.last_error());
+      return;
+    }
+  }
+  if (!djvused_note_.empty()) host_.report.say(djvused_note_);
   const std::string& absolute = absolute_;
   const bool indirect = indirect_;
   if (!document_ && !djvused_found()) return;
@@ -215,7 +222,7 @@ void DocumentSplit::read_document(const std::string& absolute) {
   }
   if (document_) return;
   close_document();
-  host_.report.say(given_ + ": djvused splits it: " + why);
+  djvused_note_ = given_ + ": djvused splits it: " + why;
 }
 
 void DocumentSplit::close_document() { document_files_.close(); }
@@ -532,7 +539,7 @@ void DocumentSplit::finish_split(const ProcessEnd& ended, PagesRead read) {
   // Pages read back as they were written need only be there still: one
   // listing tells, or where it cannot be made, a look at each.
   std::optional<std::vector<std::string>> names;
-  if (read == PagesRead::kAsWritten) names = folder_.output_names();
+  if (read == PagesRead::kAsWritten) names = folder_.output_files();
   if (names) std::sort(names->begin(), names->end());
   for (const std::int32_t page : chosen_) {
     const std::string path = folder_.page_path(page);

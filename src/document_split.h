@@ -52,9 +52,9 @@ class DocumentSplit {
   DocumentSplit& operator=(const DocumentSplit&) = delete;
 
   // Looks at the document and reads it where the program reads it itself,
-  // changing nothing: the scheduler does so ahead, while every process it
-  // may run is busy, so that begin then starts at once. It may end the
-  // document (refused). begin reads it where nothing did.
+  // changing and saying nothing: the scheduler does so ahead, while every
+  // process it may run is busy, so that begin then starts at once. begin
+  // says what there is to say, and looks again where this could not look.
   void read_ahead();
   void begin();
   void on_end(const ProcessEnd& end);
@@ -76,7 +76,10 @@ class DocumentSplit {
 
  private:
   bool prepare_work_folder();
-  // Reads the document itself where it can; says why djvused splits it
+  // The document's path, header and, where the program reads it itself,
+  // its structure; false where its header cannot be read.
+  bool look_at_document();
+  // Reads the document itself where it can; notes why djvused splits it
   // where it cannot.
   void read_document(const std::string& absolute);
   void close_document();
@@ -142,6 +145,7 @@ class DocumentSplit {
   std::string folder_path_;
   bool claimed_folder_ = false;
   bool read_ahead_ = false;                 // read_ahead has looked at the document
+  std::string djvused_note_;                // why djvused splits it, for begin to say
   std::string absolute_;                    // its path from the root, once looked at
   bool indirect_ = false;                   // its pages are files beside it
   std::string source_;                      // what djvused opens

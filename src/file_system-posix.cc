@@ -65,12 +65,25 @@ FileSystem::Kind kind_of_status(const struct stat& status) {
 
 // The names in a folder being read, without "." and ".."; nothing, with
 // errno, where the reading fails.
-std::optional<std::vector<std::string>> names_in(DIR* listing) {
+std::optional<std::vector<std::string>> names_in(DIR* listing, bool files_only = false) {
   std::vector<std::string> names;
   errno = 0;
   while (const dirent* entry = ::readdir(listing)) {
     const std::string name = entry->d_name;
-    if (name != "." && name != "..") names.push_back(name);
+    if (name == "." || name == "..") continue;
+    if (files_only && entry->d_type != DT_REG) {
+      // Where the file system does not tell the kind in the listing, a look.
+      struct stat status {};
+      const int saved = errno;
+      if (entry->d_type != DT_UNKNOWN ||
+          ::fstatat(::dirfd(listing), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+          !S_ISREG(status.st_mode)) {
+        errno = saved;
+        continue;
+      }
+      errno = saved;
+    }
+    names.push_back(name);
   }
   if (errno != 0) return std::nullopt;
   return names;
@@ -464,6 +477,14 @@ FileSystem::Kind RealFileSystem::kind_in(Folder folder, const std::string& name)
 }
 
 std::optional<std::vector<std::string>> RealFileSystem::list_held(Folder folder) {
+  return list_held_entries(folder, false);
+}
+
+std::optional<std::vector<std::string>> RealFileSystem::list_held_files(Folder folder) {
+  return list_held_entries(folder, true);
+}
+
+std::optional<std::vector<std::string>> RealFileSystem::list_held_entries(Folder folder, bool files_only) {
   // A listing of its own, from the start, that leaves the held one open.
   const int copy = ::fcntl(static_cast<int>(folder), F_DUPFD_CLOEXEC, 0);
   DIR* listing = copy < 0 ? nullptr : ::fdopendir(copy);
@@ -474,7 +495,7 @@ std::optional<std::vector<std::string>> RealFileSystem::list_held(Folder folder)
   }
   const std::unique_ptr<DIR, int (*)(DIR*)> closed_at_the_end(listing, ::closedir);
   ::rewinddir(listing);
-  std::optional<std::vector<std::string>> names = names_in(listing);
+  std::optional<std::vector<std::string>> names = names_in(listing, files_only);
   if (!names) note_failure();
   return names;
 }

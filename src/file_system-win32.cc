@@ -64,6 +64,8 @@ class FolderPathsLocked {
 
 RealFileSystem::ThreadError RealFileSystem::error_;
 
+// TlsGetValue sets the last error to 0: note_failure takes GetLastError()
+// before anything reads error_.
 RealFileSystem::ThreadError::operator unsigned long() const {
   return static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(TlsGetValue(error_slot)));
 }
@@ -115,6 +117,11 @@ FileSystem::Made RealFileSystem::make_folder(const std::string& path) {
 }
 
 std::optional<std::vector<std::string>> RealFileSystem::list_folder(const std::string& path) {
+  return list_entries(path, false);
+}
+
+std::optional<std::vector<std::string>> RealFileSystem::list_entries(const std::string& path,
+                                                                     bool files_only) {
   std::wstring pattern = to_wide(path);
   if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/') pattern += L'\\';
   pattern += L'*';
@@ -127,7 +134,9 @@ std::optional<std::vector<std::string>> RealFileSystem::list_folder(const std::s
   std::vector<std::string> names;
   do {
     const std::wstring name = entry.cFileName;
-    if (name != L"." && name != L"..") names.push_back(to_utf8(name));
+    const bool file = (entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT |
+                                                 FILE_ATTRIBUTE_DEVICE)) == 0;
+    if (name != L"." && name != L".." && (file || !files_only)) names.push_back(to_utf8(name));
   } while (FindNextFileW(search, &entry));
   const bool complete = GetLastError() == ERROR_NO_MORE_FILES;
   if (!complete) note_failure();
@@ -525,6 +534,10 @@ FileSystem::Kind RealFileSystem::kind_in(Folder folder, const std::string& name)
 
 std::optional<std::vector<std::string>> RealFileSystem::list_held(Folder folder) {
   return list_folder(held_path(folder));
+}
+
+std::optional<std::vector<std::string>> RealFileSystem::list_held_files(Folder folder) {
+  return list_entries(held_path(folder), true);
 }
 
 // A link planted in place of a file is removed itself, never what it

@@ -71,12 +71,15 @@ class FileSystem {
   // What an entry of a held folder is itself, a link not followed.
   virtual Kind kind_in(Folder folder, const std::string& name) = 0;
   virtual std::optional<std::vector<std::string>> list_held(Folder folder) = 0;
+  // The names of the regular files in a held folder, from one listing: no
+  // folder, no link, nothing else.
+  virtual std::optional<std::vector<std::string>> list_held_files(Folder folder) = 0;
   // Creates the file in a held folder with exactly these bytes, only where
   // no entry of that name exists yet: of two callers, one wins. kMade only
-  // where every byte was taken, read back through the same handle, and the
-  // file closed cleanly: a write can report success and leave other bytes
-  // behind (a network share that loses them, a full disk seen only later).
-  // A file it made and could not fill, it removes.
+  // where every byte was taken, the same handle then gives back exactly
+  // those bytes, and the file closes cleanly; any fault that the system
+  // reports on the way fails it. A file it made and could not fill, it
+  // removes.
   virtual Made write_new_file(Folder folder, const std::string& name, std::string_view contents) = 0;
   // Makes a second name, alias, in a held folder, under which the document
   // opens, without touching the document: a link, or a copy where no link
@@ -168,6 +171,7 @@ class RealFileSystem final : public FileSystem {
   Made make_folder_in(Folder folder, const std::string& name) override;
   Kind kind_in(Folder folder, const std::string& name) override;
   std::optional<std::vector<std::string>> list_held(Folder folder) override;
+  std::optional<std::vector<std::string>> list_held_files(Folder folder) override;
   Made write_new_file(Folder folder, const std::string& name, std::string_view contents) override;
   bool link_document(const std::string& document, Folder folder, const std::string& alias) override;
   bool remove_alias(Folder folder, const std::string& alias, const std::string& document) override;
@@ -193,6 +197,10 @@ class RealFileSystem final : public FileSystem {
   };
   static ThreadError error_;
   bool note_failure();
+  // Every name, or those of regular files alone: in a held folder (POSIX),
+  // in the folder at a path (Windows).
+  std::optional<std::vector<std::string>> list_held_entries(Folder folder, bool files_only);
+  std::optional<std::vector<std::string>> list_entries(const std::string& path, bool files_only);
   // The first max_bytes bytes of an open file (POSIX).
   std::optional<std::string> read_open_file(int fd, std::size_t max_bytes);
 };

@@ -4,6 +4,7 @@
 
 #include "paths.h"
 #include "run_folder.h"
+#include "saved_page_check.h"
 
 bool write_pages(FileSystem& files, const DjvuDocument& document, DocumentFiles& document_files,
                  const std::vector<std::int32_t>& pages, FileSystem::Folder folder,
@@ -16,6 +17,11 @@ bool write_pages(FileSystem& files, const DjvuDocument& document, DocumentFiles&
     const std::optional<std::string> bytes = document.page(document_files.read_at(), page);
     if (!bytes) {
       why = "cannot read page " + std::to_string(page) + ": " + document_files.why_not_read();
+      return false;
+    }
+    // Checked as djvused's pages are, before any byte is written.
+    if (const SavedPage state = check_saved_page(*bytes); state != SavedPage::kWhole) {
+      why = "page " + std::to_string(page) + " as read " + describe(state);
       return false;
     }
     const std::string name = RunFolder::page_name(page);

@@ -365,9 +365,9 @@ bool RunFolder::has_page(std::int32_t page) {
   return output_ && files_.kind_in(*output_, page_name(page)) == FileSystem::Kind::kFile;
 }
 
-std::optional<std::vector<std::string>> RunFolder::output_names() {
+std::optional<std::vector<std::string>> RunFolder::output_files() {
   if (!output_) return std::nullopt;
-  return files_.list_held(*output_);
+  return files_.list_held_files(*output_);
 }
 
 std::optional<std::string> RunFolder::read_page(std::int32_t page) {

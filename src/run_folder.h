@@ -70,8 +70,9 @@ class RunFolder {
   bool make_output();
   // A page in output, through the held folder.
   bool has_page(std::int32_t page);
-  // The names in output, from one listing; nothing where it cannot be listed.
-  std::optional<std::vector<std::string>> output_names();
+  // The names of the regular files in output, from one listing; nothing
+  // where it cannot be listed.
+  std::optional<std::vector<std::string>> output_files();
   std::optional<std::string> read_page(std::int32_t page);
   // The document that the run splits, by its path from the root: an alias
   // of it, made now or left by an ended run, goes again whatever its

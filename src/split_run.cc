@@ -64,11 +64,7 @@ SplitRunResult split_all(const SplitRequest& request, SplitHost& host) {
         }));
     if (running < jobs && next < documents.size() && !host.processes.interrupted()) {
       const std::size_t index = next++;
-      // One that its reading ahead refused has ended.
-      if (documents[index]->outcome() == DocumentSplit::Outcome::kRunning &&
-          !refuse_if_folder_taken(documents, index, host.files)) {
-        documents[index]->begin();
-      }
+      if (!refuse_if_folder_taken(documents, index, host.files)) documents[index]->begin();
       continue;
     }
     if (running == 0 && (next == documents.size() || host.processes.interrupted())) break;

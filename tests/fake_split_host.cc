@@ -507,6 +507,20 @@ FileSystem::Kind FakeFileSystem::kind_in(Folder folder, const std::string& name)
   return entry->second.folder ? Kind::kFolder : Kind::kFile;
 }
 
+std::optional<std::vector<std::string>> FakeFileSystem::list_held_files(Folder folder) {
+  const auto held_folder = open_folders_.find(folder);
+  const std::string held = held_folder == open_folders_.end() ? "" : path_of_id(held_folder->second);
+  if (refused("list_held_files", held)) return std::nullopt;
+  const std::optional<std::vector<std::string>> names = list_held(folder);
+  if (!names) return std::nullopt;
+  std::vector<std::string> files;
+  for (const std::string& name : *names) {
+    const Entry& entry = entries[join_path(held, name)];
+    if (!entry.folder && entry.link_to.empty()) files.push_back(name);
+  }
+  return files;
+}
+
 std::optional<std::vector<std::string>> FakeFileSystem::list_held(Folder folder) {
   const auto held_folder = open_folders_.find(folder);
   const std::string held = held_folder == open_folders_.end() ? "" : path_of_id(held_folder->second);

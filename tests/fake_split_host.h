@@ -106,6 +106,7 @@ class FakeFileSystem final : public FileSystem {
   Made make_folder_in(Folder folder, const std::string& name) override;
   Kind kind_in(Folder folder, const std::string& name) override;
   std::optional<std::vector<std::string>> list_held(Folder folder) override;
+  std::optional<std::vector<std::string>> list_held_files(Folder folder) override;
   Made write_new_file(Folder folder, const std::string& name, std::string_view contents) override;
   bool link_document(const std::string& document, Folder folder, const std::string& alias) override;
   std::optional<std::string> read_file_in(Folder folder, const std::string& name,

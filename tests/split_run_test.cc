@@ -1030,7 +1030,7 @@ TEST(RunSplit, WritesTheDocumentsItReadsSideBySide) {
     const char* name;
     int jobs;
     bool work_fails_to_start;
-    const char* fault;  // "", "changed unseen" or "gone"
+    const char* fault;  // "", "changed unseen", "gone" or "a link"
     std::size_t work_started;
     std::string error;  // about b; "" where every document splits
   };
@@ -1043,6 +1043,9 @@ TEST(RunSplit, WritesTheDocumentsItReadsSideBySide) {
        ": cannot write " + page_2_of_b + ": Input/output error; nothing was kept"},
       {"-j 2, a page gone once written", 2, false, "gone", 3,
        ": page 2 of 3, " + page_2_of_b + ", is missing; nothing was kept"},
+      {"-j 2, a page turned into a link once written", 2, false, "a link", 3,
+       ": page 2 of 3, " + page_2_of_b + ", is missing; what could not be removed is still in " +
+           join_path("/books", "b-pages")},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);
@@ -1051,11 +1054,12 @@ TEST(RunSplit, WritesTheDocumentsItReadsSideBySide) {
     alone.processes.work_fails_to_start = test.work_fails_to_start;
     const std::string_view fault = test.fault;
     if (fault == "changed unseen") alone.files.changes_unseen.insert(page_2_of_b);
-    if (fault == "gone") {
-      alone.processes.run_work = [&alone, &page_2_of_b](const Processes::Work& work) {
+    if (fault == "gone" || fault == "a link") {
+      alone.processes.run_work = [&alone, &page_2_of_b, fault](const Processes::Work& work) {
         const std::atomic<bool> stop{false};
         ProcessEnd end = work(stop);
-        alone.files.entries.erase(page_2_of_b);
+        if (alone.files.entries.erase(page_2_of_b) != 0 && fault == "a link")
+          alone.files.add_link(page_2_of_b, join_path("/books", "a-pages"));
         return end;
       };
     }
@@ -1068,7 +1072,8 @@ TEST(RunSplit, WritesTheDocumentsItReadsSideBySide) {
     for (const char* name : {"a", "b", "c"}) {
       const std::string folder = join_path("/books", std::string(name) + "-pages");
       if (!test.error.empty() && std::string_view(name) == "b") {
-        EXPECT_FALSE(alone.files.has(folder));
+        // A link is not the run's to remove, nor what it leads to.
+        EXPECT_EQ(alone.files.has(folder), fault == "a link");
         continue;
       }
       EXPECT_EQ(alone.files.entries[page_in(folder, 3)].contents, whole_page_bytes()) << name;
@@ -1083,38 +1088,42 @@ TEST(RunSplit, WritesTheDocumentsItReadsSideBySide) {
 }
 
 // While every process it may run is busy, the run reads the next document
-// ahead, so that it starts as soon as one ends. A document that the reading
-// refuses is refused once, even where its folder is another's too, and one
-// refused for its folder once read leaves nothing open.
+// ahead, so that it starts as soon as one ends; what there is to say of
+// it, it says in its turn: each line once, in the documents' order.
 TEST(RunSplit, ReadsTheNextDocumentWhileDjvusedWorks) {
   Library library;
   const std::string a = join_path("/books", "a.djvu");
-  const std::string missing = join_path("/books", "a.DJVU");  // into a-pages too
-  const std::string d = join_path("/books", "d.djvu");
+  const std::string b = join_path("/books", "b.djvu");  // djvused's, which the program says
+  const std::string missing = join_path("/books", "missing.djvu");
   library.files.add_file(a, fake_document(2));
-  library.files.add_file(d, fake_document(2));
+  library.files.add_file(b, fake_document(2));
   std::size_t calls_when_a_ended = 0;
   library.processes.run_djvused = [&](const FakeProcesses::Started& process) {
     if (calls_when_a_ended == 0) calls_when_a_ended = library.files.calls.size();
     return std::optional(library.processes.default_djvused(process));
   };
 
-  const SplitRunResult result = library.split({a, missing, d, a}, std::nullopt, 1);
+  const SplitRunResult result = library.split({a, b, b, missing}, std::nullopt, 1);
 
   EXPECT_EQ(result.status, kCallRefused);
-  const std::string& said = library.processes.printed_as_error;
-  EXPECT_NE(said.find("2 of 4 documents split, 2 refused"), std::string::npos) << said;
-  EXPECT_EQ(said.find(missing + " would go to"), std::string::npos) << said;
-  for (const std::string& refusal : {"no such document: " + missing, a + " would go to"}) {
-    const std::size_t first = said.find(refusal);
-    EXPECT_NE(first, std::string::npos) << said;
-    EXPECT_EQ(said.find(refusal, first + 1), std::string::npos) << "said twice: " << said;
+  const std::string& said = library.processes.printed;
+  const std::string& said_as_error = library.processes.printed_as_error;
+  EXPECT_NE(said_as_error.find("2 of 4 documents split, 2 refused"), std::string::npos) << said_as_error;
+  const std::size_t a_saved = said.find(a + ": saved 2 pages");
+  const std::size_t b_noted = said.find(b + ": djvused splits it");
+  ASSERT_NE(a_saved, std::string::npos) << said;
+  ASSERT_NE(b_noted, std::string::npos) << said;
+  EXPECT_LT(a_saved, b_noted) << said;
+  EXPECT_EQ(said.find(b + ": djvused splits it", b_noted + 1), std::string::npos) << "said twice: " << said;
+  for (const std::string& refusal : {b + " would go to", "no such document: " + missing}) {
+    const std::size_t first = said_as_error.find(refusal);
+    EXPECT_NE(first, std::string::npos) << said_as_error;
+    EXPECT_EQ(said_as_error.find(refusal, first + 1), std::string::npos) << "said twice: " << said_as_error;
   }
-  // The missing document was looked at while a's djvused ran.
-  const auto looked_at =
-      std::find(library.files.calls.begin(), library.files.calls.end(), "kind_of " + missing);
-  ASSERT_NE(looked_at, library.files.calls.end());
-  EXPECT_LT(static_cast<std::size_t>(looked_at - library.files.calls.begin()), calls_when_a_ended);
+  // b was read while a's djvused ran.
+  const auto read = std::find(library.files.calls.begin(), library.files.calls.end(), "read_file " + b);
+  ASSERT_NE(read, library.files.calls.end());
+  EXPECT_LT(static_cast<std::size_t>(read - library.files.calls.begin()), calls_when_a_ended);
   EXPECT_EQ(library.files.readers(), 0U);
 }
 
