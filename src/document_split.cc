@@ -542,15 +542,16 @@ void DocumentSplit::finish_split(const ProcessEnd& ended, PagesRead read) {
   if (read == PagesRead::kAsWritten) names = folder_.output_files();
   if (names) std::sort(names->begin(), names->end());
   for (const std::int32_t page : chosen_) {
-    const std::string path = folder_.page_path(page);
     if (read == PagesRead::kAsWritten) {
       if (names ? std::binary_search(names->begin(), names->end(), RunFolder::page_name(page))
                 : folder_.has_page(page)) {
         continue;
       }
-      fail("page " + std::to_string(page) + " of " + std::to_string(pages_) + ", " + path + ", is missing");
+      fail("page " + std::to_string(page) + " of " + std::to_string(pages_) + ", " + folder_.page_path(page) +
+           ", is missing");
       return;
     }
+    const std::string path = folder_.page_path(page);
     const std::optional<std::string> contents = folder_.read_page(page);
     const SavedPage state = contents ? check_saved_page(*contents) : SavedPage::kEmpty;
     if (!contents || state != SavedPage::kWhole) {

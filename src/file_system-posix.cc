@@ -230,8 +230,6 @@ std::optional<FileSystem::Reader> RealFileSystem::open_to_read_in(Folder folder,
 
 namespace {
 
-// Writes the bytes into a new file of a folder; a write that takes nothing
-// (a full disk that reports no error) counts as ENOSPC.
 // Whether the file holds exactly these bytes from its start; EIO where it
 // holds others.
 bool holds_exactly(int fd, std::string_view contents) {
@@ -249,6 +247,8 @@ bool holds_exactly(int fd, std::string_view contents) {
   return false;
 }
 
+// Writes the bytes into a new file of a folder; a write that takes nothing
+// (a full disk that reports no error) counts as ENOSPC.
 bool write_whole(int folder, const std::string& name, std::string_view contents, bool& opened) {
   Descriptor file(retry_if_interrupted([&] {
     return ::openat(folder, name.c_str(), O_CREAT | O_EXCL | O_NOFOLLOW | O_RDWR | O_CLOEXEC, 0666);

@@ -230,8 +230,6 @@ std::optional<FileSystem::Reader> RealFileSystem::open_to_read_in(Folder folder,
 
 namespace {
 
-// Writes the bytes into a file made with this disposition; a write that
-// takes nothing counts as a full disk.
 // Whether the file holds exactly these bytes from its start;
 // ERROR_IO_DEVICE where it holds others.
 bool holds_exactly(HANDLE file, std::string_view contents) {
@@ -251,6 +249,8 @@ bool holds_exactly(HANDLE file, std::string_view contents) {
   return false;
 }
 
+// Writes the bytes into a file made with this disposition; a write that
+// takes nothing counts as a full disk.
 bool write_whole(const std::wstring& path, DWORD disposition, std::string_view contents, bool& opened) {
   Handle file(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, disposition,
                           FILE_ATTRIBUTE_NORMAL, nullptr));
