@@ -3,12 +3,14 @@
 #include "console.h"
 #include "djvused_host.h"
 #include "file_system.h"
+#include "messages.h"
 #include "paths.h"
 #include "processes.h"
 #include "split_arguments.h"
 #include "split_run.h"
 
 int split_document_main(const std::vector<std::string>& arguments) {
+  choose_message_language();
   RealProcesses processes;
   RealFileSystem files;
   RealDjvusedHost djvused_host;

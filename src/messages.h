@@ -1,0 +1,27 @@
+#ifndef DJVU_SPLIT_SCRIPT_MESSAGES_H_
+#define DJVU_SPLIT_SCRIPT_MESSAGES_H_
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+// The one-step split's words in its user's language. Every message it says
+// goes through tr or tr_plural, where xgettext finds it for po/'s template.
+// Until choose_message_language has run, and for a language without a
+// catalog, each gives back the English it is called with.
+const char* tr(const char* message);
+// The form of a message for count: English has one for 1 and one for the
+// rest, Russian three ("1 страница", "2 страницы", "5 страниц").
+const char* tr_plural(const char* singular, const char* plural, unsigned long count);
+
+// Takes the language from the user's settings: LANGUAGE, LC_ALL,
+// LC_MESSAGES and LANG on POSIX; LANGUAGE, else the user's interface
+// language, on Windows. One implementation per platform.
+void choose_message_language();
+
+// The pattern with each "%s" replaced by the next of values and each "%N$s"
+// by the Nth, so that a translation may put them in another order; "%%" is
+// "%".
+std::string format_message(std::string_view pattern, std::initializer_list<std::string_view> values);
+
+#endif  // DJVU_SPLIT_SCRIPT_MESSAGES_H_
