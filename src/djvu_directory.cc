@@ -2,6 +2,7 @@
 
 #include "big_endian.h"
 #include "bzz_decoder.h"
+#include "messages.h"
 
 namespace {
 
@@ -24,11 +25,15 @@ std::optional<std::string> take_string(std::string_view bytes, std::size_t& at) 
 }  // namespace
 
 std::optional<Directory> read_directory(std::string_view chunk, std::string& why) {
-  why = "its directory does not add up";
+  // TRANSLATORS: why the program leaves a document to djvused; "its" is the
+  // document's.
+  why = tr("its directory does not add up");
   if (chunk.size() < 3) return std::nullopt;
   const auto flags = static_cast<unsigned char>(chunk[0]);
   if ((flags & 0x7F) != 1) {
-    why = "its directory is of a version the program does not know";
+    // TRANSLATORS: why the program leaves a document to djvused; "its" is the
+    // document's.
+    why = tr("its directory is of a version the program does not know");
     return std::nullopt;
   }
   Directory directory;
@@ -69,7 +74,9 @@ std::optional<Directory> read_directory(std::string_view chunk, std::string& why
         entry.kind = DirectoryEntry::Kind::kSharedAnnotations;
         break;
       default:
-        why = "its directory lists a kind of file the program does not know";
+        // TRANSLATORS: why the program leaves a document to djvused; "its" is
+        // the document's.
+        why = tr("its directory lists a kind of file the program does not know");
         return std::nullopt;
     }
     std::optional<std::string> id = take_string(bytes, next);

@@ -4,6 +4,7 @@
 
 #include "big_endian.h"
 #include "djvu_directory.h"
+#include "messages.h"
 
 namespace {
 
@@ -78,8 +79,11 @@ std::string DjvuDocument::check_page(const ReadAt& read_at, const Component& pag
                                      std::vector<int>& heights) const {
   int height = 0;
   std::string why = check_component(read_at, page, heights, height);
-  if (why.empty() && height > kMaxIncludeDepth)
-    why = "its pages include shared data too deep, or in a circle";
+  if (why.empty() && height > kMaxIncludeDepth) {
+    // TRANSLATORS: why the program leaves a document to djvused; "its" is the
+    // document's.
+    why = tr("its pages include shared data too deep, or in a circle");
+  }
   return why;
 }
 
@@ -103,19 +107,25 @@ std::string DjvuDocument::check_component(const ReadAt& read_at, const Component
   };
   for (std::uint64_t at = component.offset + 12; at < end;) {
     const std::optional<std::string> header = end - at >= 8 ? bytes_at(at, 8) : std::nullopt;
-    if (!header) return "a chunk of a page is cut short";
-    if (!is_chunk_name(std::string_view(*header).substr(0, 4)))
-      return "a chunk of a page has no chunk's name";
+    // TRANSLATORS: why the program leaves a document to djvused.
+    if (!header) return tr("a chunk of a page is cut short");
+    if (!is_chunk_name(std::string_view(*header).substr(0, 4))) {
+      // TRANSLATORS: why the program leaves a document to djvused.
+      return tr("a chunk of a page has no chunk's name");
+    }
     const std::uint64_t size = read_big_endian(std::string_view(*header).substr(4));
-    if (size > end - at - 8) return "a chunk of a page is larger than the page";
+    // TRANSLATORS: why the program leaves a document to djvused.
+    if (size > end - at - 8) return tr("a chunk of a page is larger than the page");
     if (header->compare(0, 4, "INCL") == 0) {
       // No id the directory holds is longer; a longer one is not read.
       const std::optional<std::string> id =
           size <= kMaxIdSize ? bytes_at(at + 8, static_cast<std::size_t>(size)) : std::nullopt;
       const auto shared = id ? shared_by_id_.find(*id) : shared_by_id_.end();
-      if (shared == shared_by_id_.end()) return "a page includes a file that its directory does not list";
+      // TRANSLATORS: why the program leaves a document to djvused; "its" is the
+      // document's.
+      if (shared == shared_by_id_.end()) return tr("a page includes a file that its directory does not list");
       int& included = heights[shared->second];
-      if (included == -2) return "its pages include shared data too deep, or in a circle";
+      if (included == -2) return tr("its pages include shared data too deep, or in a circle");
       if (included == -1) {
         included = -2;
         int below = 0;
@@ -124,7 +134,7 @@ std::string DjvuDocument::check_component(const ReadAt& read_at, const Component
         included = below;
       }
       height = std::max(height, included + 1);
-      if (height > kMaxIncludeDepth) return "its pages include shared data too deep, or in a circle";
+      if (height > kMaxIncludeDepth) return tr("its pages include shared data too deep, or in a circle");
     }
     at += 8 + size + (size % 2);
   }
@@ -154,7 +164,9 @@ std::string DjvuDocument::read_bundled(const ReadAt& read_at, const Directory& d
     if (!form || form->compare(0, 4, "FORM") != 0 ||
         read_big_endian(std::string_view(*form).substr(4)) + 8 != entry.size ||
         form->compare(8, 4, kind_of_form(entry.kind)) != 0)
-      return "its directory does not add up with its components";
+      // TRANSLATORS: why the program leaves a document to djvused; "its" is the
+      // document's.
+      return tr("its directory does not add up with its components");
     add_component(entry, {"", entry.offset, entry.size - 8, entry.title});
     next_free = entry.offset + entry.size;
   }
@@ -168,16 +180,24 @@ std::string DjvuDocument::read_bundled(const ReadAt& read_at, const Directory& d
 std::string DjvuDocument::read_indirect(const ReadAt& read_at, const Directory& directory) {
   for (const DirectoryEntry& entry : directory.entries) {
     if (entry.kind == DirectoryEntry::Kind::kThumbnails) continue;
-    if (!is_name_in_folder(entry.name)) return "its directory names a file outside the document's folder";
+    // TRANSLATORS: why the program leaves a document to djvused; "its" is the
+    // document's.
+    if (!is_name_in_folder(entry.name)) return tr("its directory names a file outside the document's folder");
     const std::optional<std::string> form = read_at(entry.name, 0, 16);
-    if (!form) return "its file " + entry.name + " cannot be read";
-    if (form->size() < 16) return "its file " + entry.name + " is cut short";
+    // TRANSLATORS: why the program leaves a document to djvused; %s is the
+    // name of a file beside the document that is part of it.
+    if (!form) return format_message(tr("its file %s cannot be read"), {entry.name});
+    // TRANSLATORS: why the program leaves a document to djvused; %s is the
+    // name of a file beside the document that is part of it.
+    if (form->size() < 16) return format_message(tr("its file %s is cut short"), {entry.name});
     const std::uint32_t size = read_big_endian(std::string_view(*form).substr(8));
     if (form->compare(0, 8, "AT&TFORM") != 0 || size < 4 || (entry.size != 0 && size + 8 != entry.size) ||
         form->compare(12, 4, kind_of_form(entry.kind)) != 0)
-      return "its directory does not add up with its file " + entry.name;
+      // TRANSLATORS: why the program leaves a document to djvused; %s is the
+      // name of a file beside the document that is part of it.
+      return format_message(tr("its directory does not add up with its file %s"), {entry.name});
     if (!read_exactly(read_at, entry.name, kMagic.size() + 8 + std::uint64_t{size} - 1, 1))
-      return "its file " + entry.name + " is cut short";
+      return format_message(tr("its file %s is cut short"), {entry.name});
     add_component(entry, {entry.name, kMagic.size(), size, entry.title});
   }
   return "";
@@ -186,7 +206,8 @@ std::string DjvuDocument::read_indirect(const ReadAt& read_at, const Directory& 
 std::optional<DjvuDocument> DjvuDocument::read(const ReadAt& read_at, std::string& why) {
   const std::optional<std::string> header = read_exactly(read_at, "", 0, 16);
   if (!header || header->compare(0, 8, "AT&TFORM") != 0) {
-    why = "it is not a DjVu document of a kind the program reads";
+    // TRANSLATORS: why the program leaves a document to djvused.
+    why = tr("it is not a DjVu document of a kind the program reads");
     return std::nullopt;
   }
   const std::string_view head = *header;
@@ -195,9 +216,10 @@ std::optional<DjvuDocument> DjvuDocument::read(const ReadAt& read_at, std::strin
   DjvuDocument document;
   if (head.substr(12, 4) == "DJVU") {
     document.pages_.push_back({"", kMagic.size(), form_size, ""});
-    if (form_size < 4) why = "the page's size does not add up";
+    // TRANSLATORS: why the program leaves a one-page document to djvused.
+    if (form_size < 4) why = tr("the page's size does not add up");
   } else if (head.substr(12, 4) != "DJVM") {
-    why = "it is not a DjVu document of a kind the program reads";
+    why = tr("it is not a DjVu document of a kind the program reads");
   } else {
     const std::optional<std::string> chunk_header = read_exactly(read_at, "", 16, 8);
     const std::uint64_t directory_size =
@@ -208,16 +230,20 @@ std::optional<DjvuDocument> DjvuDocument::read(const ReadAt& read_at, std::strin
             ? read_exactly(read_at, "", 24, static_cast<std::size_t>(directory_size))
             : std::nullopt;
     const std::optional<Directory> directory = chunk ? read_directory(*chunk, why) : std::nullopt;
-    if (!chunk) why = "its directory is not where it should be";
+    // TRANSLATORS: why the program leaves a document to djvused; "its" is the
+    // document's.
+    if (!chunk) why = tr("its directory is not where it should be");
     if (!directory) return std::nullopt;
     why = directory->bundled ? document.read_bundled(read_at, *directory, 24 + directory_size, form_end)
                              : document.read_indirect(read_at, *directory);
     if (!why.empty()) return std::nullopt;
-    if (document.pages_.empty()) why = "it has no page";
+    // TRANSLATORS: why the program leaves a document to djvused.
+    if (document.pages_.empty()) why = tr("it has no page");
   }
   // Whole before any page is looked into, so that no size a page claims
   // is read past the file's end.
-  if (why.empty() && !read_exactly(read_at, "", form_end - 1, 1)) why = "the document is cut short";
+  // TRANSLATORS: why the program leaves a document to djvused.
+  if (why.empty() && !read_exactly(read_at, "", form_end - 1, 1)) why = tr("the document is cut short");
   // A shared file is checked once, whichever pages include it.
   std::vector<int> heights(document.shared_.size(), -1);
   for (const Component& page : document.pages_) {

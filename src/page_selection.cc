@@ -4,6 +4,8 @@
 #include <charconv>
 #include <climits>
 
+#include "messages.h"
+
 namespace {
 
 std::string_view trimmed(std::string_view text) {
@@ -29,7 +31,7 @@ std::optional<PageSelection> PageSelection::parse(std::string_view list, std::st
   PageSelection selection;
   selection.text_ = std::string(list);
   if (trimmed(list).empty()) {
-    why = "the page list is empty";
+    why = tr("the page list is empty");
     return std::nullopt;
   }
   std::size_t begin = 0;
@@ -44,15 +46,17 @@ std::optional<PageSelection> PageSelection::parse(std::string_view list, std::st
       last = trimmed(end).empty() ? std::optional<std::int32_t>(INT32_MAX) : page_number(end);
     }
     if (!first || !last) {
-      // Appended piece by piece: GCC 12 warns of an overlap that is not
-      // there in a chain of + on std::string.
-      why = trimmed(part).empty() ? "an empty part" : "'";
-      if (!trimmed(part).empty()) why.append(trimmed(part)).append("'");
-      why.append(" in the page list ").append(selection.text_);
-      if (!trimmed(part).empty())
-        why.append(" is no page number from 1 to ")
-            .append(std::to_string(INT32_MAX))
-            .append(" nor a range of them");
+      if (trimmed(part).empty()) {
+        // TRANSLATORS: %s is the page list as given, as in "1-3,,5".
+        why = format_message(tr("an empty part in the page list %s"), {selection.text_});
+      } else {
+        why = format_message(
+            // TRANSLATORS: a part of the page list, the whole list, and the
+            // largest page number, as in "'x' in the page list 1,x is no
+            // page number from 1 to 2147483647 nor a range of them".
+            tr("'%s' in the page list %s is no page number from 1 to %s nor a range of them"),
+            {trimmed(part), selection.text_, std::to_string(INT32_MAX)});
+      }
       return std::nullopt;
     }
     selection.ranges_.push_back({std::min(*first, *last), std::max(*first, *last)});

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "messages.h"
 #include "paths.h"
 #include "run_folder.h"
 #include "saved_page_check.h"
@@ -11,22 +12,28 @@ bool write_pages(FileSystem& files, const DjvuDocument& document, DocumentFiles&
                  const std::string& folder_path, const std::function<bool()>& stopped, std::string& why) {
   for (const std::int32_t page : pages) {
     if (stopped()) {
-      why = "interrupted";
+      // TRANSLATORS: why a split stopped, after the document's name, as in
+      // "book.djvu: interrupted".
+      why = tr("interrupted");
       return false;
     }
     const std::optional<std::string> bytes = document.page(document_files.read_at(), page);
     if (!bytes) {
-      why = "cannot read page " + std::to_string(page) + ": " + document_files.why_not_read();
+      // TRANSLATORS: a page's number, then why it cannot be read.
+      why = format_message(tr("cannot read page %s: %s"),
+                           {std::to_string(page), document_files.why_not_read()});
       return false;
     }
     // Checked as djvused's pages are, before any byte is written.
     if (const SavedPage state = check_saved_page(*bytes); state != SavedPage::kWhole) {
-      why = "page " + std::to_string(page) + " as read " + describe(state);
+      // TRANSLATORS: a page's number, then what is wrong with the page, as in
+      // "page 3 as read is cut short".
+      why = format_message(tr("page %s as read %s"), {std::to_string(page), describe(state)});
       return false;
     }
     const std::string name = RunFolder::page_name(page);
     if (files.write_new_file(folder, name, *bytes) != FileSystem::Made::kMade) {
-      why = "cannot write " + join_path(folder_path, name) + ": " + files.last_error();
+      why = format_message(tr("cannot write %s: %s"), {join_path(folder_path, name), files.last_error()});
       return false;
     }
   }

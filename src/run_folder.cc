@@ -4,6 +4,7 @@
 #include <charconv>
 #include <iterator>
 
+#include "messages.h"
 #include "paths.h"
 #include "split_script_file.h"
 #include "split_script_text.h"
@@ -39,8 +40,8 @@ RunFolder::Claim RunFolder::fail_with(std::string why) {
   return Claim::kFailed;
 }
 
-RunFolder::Claim RunFolder::fail(std::string why) {
-  why_ = std::move(why) + ": " + files_.last_error();
+RunFolder::Claim RunFolder::fail(const char* pattern, std::string_view name) {
+  why_ = format_message(pattern, {name, files_.last_error()});
   return Claim::kFailed;
 }
 
@@ -64,8 +65,10 @@ RunFolder::Claim RunFolder::claim(const std::string& path) {
 RunFolder::Claim RunFolder::claim_folder() {
   FileSystem::Made made = FileSystem::Made::kAlreadyThere;
   const FileSystem::Kind kind = files_.kind_of(path_);
-  if (kind == FileSystem::Kind::kUnreachable)
-    return refuse("cannot reach " + path_ + ": " + files_.last_error());
+  if (kind == FileSystem::Kind::kUnreachable) {
+    // TRANSLATORS: a path, then the system's words for why.
+    return refuse(format_message(tr("cannot reach %s: %s"), {path_, files_.last_error()}));
+  }
   if (kind == FileSystem::Kind::kMissing) {
     // The missing folders from the top down, so that a failure can remove
     // again those that this run made; a work folder's place is never made.
@@ -78,11 +81,12 @@ RunFolder::Claim RunFolder::claim_folder() {
     }
     for (auto folder = missing.rbegin(); folder != missing.rend(); ++folder) {
       const FileSystem::Made parent = files_.make_folder(*folder);
-      if (parent == FileSystem::Made::kFailed) return fail("cannot make the folder " + *folder);
+      // TRANSLATORS: a path, then the system's words for why.
+      if (parent == FileSystem::Made::kFailed) return fail(tr("cannot make the folder %s: %s"), *folder);
       if (parent == FileSystem::Made::kMade) made_folders_.push_back(*folder);
     }
     made = files_.make_folder(path_);
-    if (made == FileSystem::Made::kFailed) return fail("cannot make the folder " + path_);
+    if (made == FileSystem::Made::kFailed) return fail(tr("cannot make the folder %s: %s"), path_);
     if (made == FileSystem::Made::kMade) made_folders_.push_back(path_);
   }
   // A folder that was there, or that another made at the same time, is
@@ -90,46 +94,58 @@ RunFolder::Claim RunFolder::claim_folder() {
   if (made != FileSystem::Made::kMade) {
     const FileSystem::Kind now = files_.kind_of(path_);
     if (now == FileSystem::Kind::kUnreachable)
-      return refuse("cannot reach " + path_ + ": " + files_.last_error());
+      return refuse(format_message(tr("cannot reach %s: %s"), {path_, files_.last_error()}));
     if (now != FileSystem::Kind::kFolder)
-      return refuse(path_ + " already exists and is not an empty directory");
+      return refuse(format_message(tr("%s already exists and is not an empty directory"), {path_}));
     if (const Claim opened = open_folder(); opened != Claim::kClaimed) return opened;
     // Another user could rename what a run makes in it, or swap it for a link.
     const std::optional<bool> own = files_.is_users_own(*held_);
-    if (!own) return fail("cannot tell who owns " + path_);
-    if (!*own) return refuse(path_ + " is a folder that another user made; give a folder of your own");
+    // TRANSLATORS: a path, then the system's words for why.
+    if (!own) return fail(tr("cannot tell who owns %s: %s"), path_);
+    if (!*own)
+      return refuse(
+          format_message(tr("%s is a folder that another user made; give a folder of your own"), {path_}));
     const std::optional<std::vector<std::string>> names = files_.list_held(*held_);
-    if (!names) return fail("cannot read the folder " + path_);
+    // TRANSLATORS: a path, then the system's words for why.
+    if (!names) return fail(tr("cannot read the folder %s: %s"), path_);
     if (has(*names, kRunMarker)) return take_over();
-    if (!names->empty()) return refuse(path_ + " already exists and is not an empty directory");
+    if (!names->empty())
+      return refuse(format_message(tr("%s already exists and is not an empty directory"), {path_}));
   } else if (const Claim opened = open_folder(); opened != Claim::kClaimed) {
     return opened;
   }
-  return place_marker("another run has just begun to split into " + path_);
+  return place_marker(format_message(tr("another run has just begun to split into %s"), {path_}));
 }
 
 std::optional<std::string> RunFolder::look_before_claim(const std::string& path, std::string& first_step) {
   take_path(path);
   const FileSystem::Kind kind = files_.kind_of(path_);
-  if (kind == FileSystem::Kind::kUnreachable) return "cannot reach " + path_ + ": " + files_.last_error();
+  if (kind == FileSystem::Kind::kUnreachable)
+    return format_message(tr("cannot reach %s: %s"), {path_, files_.last_error()});
   if (kind == FileSystem::Kind::kMissing) {
-    first_step = "would make " + path_;
+    // TRANSLATORS: what a look-only run would do first, after "; " in a line
+    // such as "book.djvu: would save 12 pages in pages/output, 0001.djvu to
+    // 0012.djvu; would make pages".
+    first_step = format_message(tr("would make %s"), {path_});
     return std::nullopt;
   }
-  if (kind != FileSystem::Kind::kFolder) return path_ + " already exists and is not an empty directory";
+  if (kind != FileSystem::Kind::kFolder)
+    return format_message(tr("%s already exists and is not an empty directory"), {path_});
   if (open_folder() != Claim::kClaimed) return why_;
   std::optional<std::string> why;
   const std::optional<bool> own = files_.is_users_own(*held_);
   const std::optional<std::vector<std::string>> names = files_.list_held(*held_);
   if (!own || !names) {
-    why = "cannot read the folder " + path_ + ": " + files_.last_error();
+    why = format_message(tr("cannot read the folder %s: %s"), {path_, files_.last_error()});
   } else if (!*own) {
-    why = path_ + " is a folder that another user made; give a folder of your own";
+    why = format_message(tr("%s is a folder that another user made; give a folder of your own"), {path_});
   } else if (has(*names, kRunMarker)) {
     why = look_at_marker(*names);
-    if (!why) first_step = "would remove what an interrupted run left in " + path_;
+    // TRANSLATORS: what a look-only run would do first, after "; " at the end
+    // of the line that says which pages it would save.
+    if (!why) first_step = format_message(tr("would remove what an interrupted run left in %s"), {path_});
   } else if (!names->empty()) {
-    why = path_ + " already exists and is not an empty directory";
+    why = format_message(tr("%s already exists and is not an empty directory"), {path_});
   }
   close_folder();
   return why;
@@ -154,8 +170,9 @@ std::optional<std::string> RunFolder::look_at_marker(const std::vector<std::stri
   if (held) files_.release(*held);
   if (std::optional<std::string> why = why_not_taken_over(owner, system_words)) return why;
   if (has(names, kSplitScriptFileName))
-    return path_ +
-           " holds a finished split whose marker stayed; the next run checks it and removes the marker";
+    return format_message(
+        tr("%s holds a finished split whose marker stayed; the next run checks it and removes the marker"),
+        {path_});
   if (std::string why = why_not_a_leftover(names); !why.empty()) return why;
   return std::nullopt;
 }
@@ -172,8 +189,9 @@ RunFolder::Claim RunFolder::open_folder() {
   if (held_) return Claim::kClaimed;
   const std::string why = files_.last_error();
   if (files_.entry_kind(path_) == FileSystem::Kind::kLink)
-    return refuse(path_ + " is a link; give the folder it leads to");
-  return refuse("cannot open the folder " + path_ + ": " + why);
+    return refuse(format_message(tr("%s is a link; give the folder it leads to"), {path_}));
+  // TRANSLATORS: a path, then the system's words for why.
+  return refuse(format_message(tr("cannot open the folder %s: %s"), {path_, why}));
 }
 
 void RunFolder::close_folder() {
@@ -195,13 +213,14 @@ RunFolder::Claim RunFolder::place_marker(const std::string& why_lost) {
     case FileSystem::Made::kAlreadyThere:
       return refuse(why_lost);
     case FileSystem::Made::kFailed:
-      return fail("cannot write in " + path_);
+      // TRANSLATORS: a path, then the system's words for why.
+      return fail(tr("cannot write in %s: %s"), path_);
   }
   marker_ = held;
   marker_is_ours_ = true;
   made_files_.clear();
   const std::optional<std::vector<std::string>> names = files_.list_held(*held_);
-  if (!names) return fail("cannot read the folder " + path_);
+  if (!names) return fail(tr("cannot read the folder %s: %s"), path_);
   if (names->size() != 1) return refuse(why_lost);
   return Claim::kClaimed;
 }
@@ -222,7 +241,10 @@ RunFolder::Claim RunFolder::claim_work_folder(const std::string& place, std::str
     if (claim == Claim::kFailed && stuck.empty()) stuck = why_;
   }
   if (!stuck.empty()) return fail_with(stuck);
-  return refuse("every work folder " + join_path(place, std::string(prefix)) + "N is taken");
+  const std::string start = join_path(place, std::string(prefix));
+  // TRANSLATORS: %s is the start of the work folders' paths, as in
+  // "every work folder C:\djvu-split-N is taken"; N stands for their numbers.
+  return refuse(format_message(tr("every work folder %sN is taken"), {start}));
 }
 
 // A folder that a run which has ended left: its marker can be held, and it
@@ -237,7 +259,7 @@ RunFolder::Claim RunFolder::take_over() {
   // What the folder holds is looked at under the lock: a run that has just
   // finished, or been taken over and ended, has changed it since the claim.
   const std::optional<std::vector<std::string>> listed = files_.list_held(*held_);
-  if (!listed) return fail("cannot read the folder " + path_);
+  if (!listed) return fail(tr("cannot read the folder %s: %s"), path_);
   const std::vector<std::string>& names = *listed;
   if (has(names, kSplitScriptFileName)) return end_finished_split(names);
   if (std::string why = why_not_a_leftover(names); !why.empty()) return refuse(std::move(why));
@@ -248,12 +270,19 @@ RunFolder::Claim RunFolder::take_over() {
   // An alias in the folder itself is one that an earlier version made.
   if (has(names, kDocumentAlias)) made_files_.emplace_back(kDocumentAlias);
   made_output_ = has(names, kOutputFolder);
-  if (!remove_pages()) return fail("cannot remove what an interrupted run left in " + path_of(kOutputFolder));
+  if (!remove_pages()) {
+    // TRANSLATORS: a path, then the system's words for why.
+    return fail(tr("cannot remove what an interrupted run left in %s: %s"), path_of(kOutputFolder));
+  }
   for (const std::string& name : made_files_) {
-    if (!remove(name)) return fail_with("cannot remove " + path_of(name) + ": " + removal_error_);
+    if (!remove(name)) {
+      // TRANSLATORS: a file, then why it cannot be removed.
+      return fail_with(format_message(tr("cannot remove %s: %s"), {path_of(name), removal_error_}));
+    }
   }
   made_files_.clear();
-  if (!files_.rewrite_held_file(*marker_, marker_text(run_))) return fail("cannot write in " + path_);
+  if (!files_.rewrite_held_file(*marker_, marker_text(run_)))
+    return fail(tr("cannot write in %s: %s"), path_);
   remove_folder_ = work_folder_;  // a work folder goes with the run
   taken_over_ = path_;
   return Claim::kClaimed;
@@ -266,18 +295,26 @@ std::optional<std::string> RunFolder::why_not_taken_over(MarkerOwner owner, cons
   switch (owner) {
     case MarkerOwner::kEndedRun:
       return std::nullopt;
-    case MarkerOwner::kLiveRun:
-      return "another run is splitting into " + path_ +
-             marker_owner_words(files_.read_file_in(*held_, std::string(kRunMarker), 4096).value_or(""));
+    case MarkerOwner::kLiveRun: {
+      const std::string other =
+          marker_owner_words(files_.read_file_in(*held_, std::string(kRunMarker), 4096).value_or(""));
+      // TRANSLATORS: the first %s is a folder; the second is empty or names
+      // the other run, as in " (process 1234 on host)".
+      return format_message(tr("another run is splitting into %s%s"), {path_, other});
+    }
     case MarkerOwner::kGone:
-      return "another run has just taken over or ended in " + path_ + "; try again";
+      return format_message(tr("another run has just taken over or ended in %s; try again"), {path_});
     case MarkerOwner::kNotAMarker:
-      return path_ + " holds a run's marker, but not as a plain file; check " + marker;
+      // TRANSLATORS: a folder, then the path of the run's marker file in it.
+      return format_message(tr("%s holds a run's marker, but not as a plain file; check %s"),
+                            {path_, marker});
     case MarkerOwner::kUnusable:
       break;
   }
-  return "cannot take over what a stopped run left in " + path_ + ": cannot lock " + marker + ": " +
-         system_words;
+  // TRANSLATORS: a folder, the path of the run's marker file in it, and the
+  // system's words for why it cannot be locked.
+  return format_message(tr("cannot take over what a stopped run left in %s: cannot lock %s: %s"),
+                        {path_, marker, system_words});
 }
 
 // A run writes its script once every page is whole, then removes the
@@ -286,9 +323,10 @@ std::optional<std::string> RunFolder::why_not_taken_over(MarkerOwner owner, cons
 // and the folder holds nothing else but what a run makes, its ending is
 // finished for it; the folder is refused, as any finished split is.
 RunFolder::Claim RunFolder::end_finished_split(const std::vector<std::string>& names) {
-  const std::string stayed =
-      path_ + " holds a finished split whose marker stayed; if its pages are what you want, remove " +
-      path_of(kRunMarker) + " by hand";
+  const std::string stayed = format_message(
+      // TRANSLATORS: a folder, then the path of the run's marker file in it.
+      tr("%s holds a finished split whose marker stayed; if its pages are what you want, remove %s by hand"),
+      {path_, path_of(kRunMarker)});
   std::vector<std::string> others;
   std::copy_if(names.begin(), names.end(), std::back_inserter(others),
                [](const std::string& name) { return name != kSplitScriptFileName; });
@@ -317,11 +355,18 @@ RunFolder::Claim RunFolder::end_finished_split(const std::vector<std::string>& n
   files_.close_folder(*output);
   if (!alias_gone) return refuse(stayed);
   marker_is_ours_ = true;
-  if (!let_marker_go(true))
-    return refuse(stayed + " (it cannot be removed now: " + files_.last_error() + ")");
-  return refuse(path_ + " already holds a split of " + std::to_string(pages.size()) +
-                " pages, finished by a run that was stopped before it removed its marker; the marker is "
-                "removed now");
+  if (!let_marker_go(true)) {
+    // TRANSLATORS: the first %s is the message that the marker stayed, the
+    // second the system's words for why it cannot be removed.
+    return refuse(format_message(tr("%s (it cannot be removed now: %s)"), {stayed, files_.last_error()}));
+  }
+  // TRANSLATORS: a folder, then the number of pages.
+  return refuse(format_message(tr_plural("%s already holds a split of %s page, finished by a run that was "
+                                         "stopped before it removed its marker; the marker is removed now",
+                                         "%s already holds a split of %s pages, finished by a run that was "
+                                         "stopped before it removed its marker; the marker is removed now",
+                                         pages.size()),
+                               {path_, std::to_string(pages.size())}));
 }
 
 std::string RunFolder::why_not_a_leftover(const std::vector<std::string>& names) {
@@ -335,9 +380,10 @@ std::string RunFolder::why_not_a_leftover(const std::vector<std::string>& names)
       as_a_run_makes = kind == FileSystem::Kind::kFile || kind == FileSystem::Kind::kLink;
     }
     if (!as_a_run_makes) {
-      return path_ + " holds what an interrupted run left, and " + path_of(name) +
-             ", which is not what a run makes there; check it, remove what is not yours by hand, and try "
-             "again";
+      // TRANSLATORS: a folder, then the path of something in it.
+      return format_message(tr("%s holds what an interrupted run left, and %s, which is not what a run makes "
+                               "there; check it, remove what is not yours by hand, and try again"),
+                            {path_, path_of(name)});
     }
   }
   return "";
@@ -347,13 +393,15 @@ std::string RunFolder::why_not_a_leftover(const std::vector<std::string>& names)
 // djvused saves pages in it.
 bool RunFolder::make_output() {
   if (!held_ || files_.make_folder_in(*held_, std::string(kOutputFolder)) != FileSystem::Made::kMade) {
-    why_ = "cannot make " + path_of(kOutputFolder) + ": " + files_.last_error();
+    // TRANSLATORS: a path, then the system's words for why.
+    why_ = format_message(tr("cannot make %s: %s"), {path_of(kOutputFolder), files_.last_error()});
     return false;
   }
   made_output_ = true;
   output_ = files_.open_folder_in(*held_, std::string(kOutputFolder));
   if (output_) return true;
-  why_ = "cannot open " + path_of(kOutputFolder) + ": " + files_.last_error();
+  // TRANSLATORS: a path, then the system's words for why.
+  why_ = format_message(tr("cannot open %s: %s"), {path_of(kOutputFolder), files_.last_error()});
   return false;
 }
 
@@ -378,23 +426,28 @@ std::optional<std::string> RunFolder::read_page(std::int32_t page) {
 bool RunFolder::link_document() {
   made_alias_ = true;
   if (output_ && files_.link_document(document_, *output_, std::string(kDocumentAlias))) return true;
-  why_ = "cannot link or copy " + document_ + " into " + path_of(kOutputFolder) + ": " + files_.last_error();
+  // TRANSLATORS: the document, the folder, and the system's words for why.
+  why_ = format_message(tr("cannot link or copy %s into %s: %s"),
+                        {document_, path_of(kOutputFolder), files_.last_error()});
   return false;
 }
 
 bool RunFolder::move_page_from(RunFolder& work, std::int32_t page) {
   if (work.output_ && output_ && files_.move_file_between(*work.output_, page_name(page), *output_))
     return true;
-  why_ =
-      "cannot move " + work.page_path(page) + " into " + path_of(kOutputFolder) + ": " + files_.last_error();
+  // TRANSLATORS: a page file, the folder, and the system's words for why.
+  why_ = format_message(tr("cannot move %s into %s: %s"),
+                        {work.page_path(page), path_of(kOutputFolder), files_.last_error()});
   return false;
 }
 
 FileSystem::Made RunFolder::name_page(std::int32_t page, const std::string& name) {
   const FileSystem::Made renamed =
       output_ ? files_.rename_in(*output_, page_name(page), name) : FileSystem::Made::kFailed;
-  if (renamed != FileSystem::Made::kMade)
-    why_ = "cannot rename " + page_path(page) + " " + name + ": " + files_.last_error();
+  if (renamed != FileSystem::Made::kMade) {
+    // TRANSLATORS: a page file, its new name, and the system's words for why.
+    why_ = format_message(tr("cannot rename %s %s: %s"), {page_path(page), name, files_.last_error()});
+  }
   return renamed;
 }
 
@@ -403,7 +456,8 @@ bool RunFolder::write_script(std::string_view script) {
                                     ? files_.write_new_file(*held_, std::string(kSplitScriptFileName), script)
                                     : FileSystem::Made::kFailed;
   if (made == FileSystem::Made::kMade) return true;
-  why_ = "cannot write " + path_of(kSplitScriptFileName) + ": " + files_.last_error();
+  // TRANSLATORS: a path, then the system's words for why.
+  why_ = format_message(tr("cannot write %s: %s"), {path_of(kSplitScriptFileName), files_.last_error()});
   // What a write cut short left is this run's.
   if (made == FileSystem::Made::kFailed) made_files_.emplace_back(kSplitScriptFileName);
   return false;
@@ -424,14 +478,16 @@ bool RunFolder::holds_only_pages(std::string_view folder) {
 }
 
 bool RunFolder::remove_in(FileSystem::Folder folder, std::string_view name) {
-  removal_error_ = "the folder is not open";
+  // TRANSLATORS: why a file cannot be removed, after "cannot remove FILE: ".
+  removal_error_ = tr("the folder is not open");
   if (!held_) return false;
   const std::string entry(name);
   const FileSystem::Kind kind = files_.kind_in(folder, entry);
   if (kind == FileSystem::Kind::kMissing) return true;
   // A link is removed only as the document's alias, which this run made.
   if (kind != FileSystem::Kind::kFile && !(kind == FileSystem::Kind::kLink && name == kDocumentAlias)) {
-    removal_error_ = "not a plain file";
+    // TRANSLATORS: why a file cannot be removed, after "cannot remove FILE: ".
+    removal_error_ = tr("not a plain file");
     return false;
   }
   if (files_.remove_file_in(folder, entry)) return true;
@@ -485,13 +541,15 @@ bool RunFolder::let_marker_go(bool nothing_else_stays) {
 bool RunFolder::remove_run_files() {
   bool removed = true;
   if (made_alias_ && !(output_ && remove_in(*output_, kDocumentAlias))) {
-    why_ = "could not remove " + join_path(path_of(kOutputFolder), kDocumentAlias) + ": " + removal_error_;
+    // TRANSLATORS: a file, then why it cannot be removed.
+    why_ = format_message(tr("could not remove %s: %s"),
+                          {join_path(path_of(kOutputFolder), kDocumentAlias), removal_error_});
     removed = false;
   }
   made_alias_ = false;
   for (const std::string& name : made_files_) {
     if (remove(name)) continue;
-    why_ = "could not remove " + path_of(name) + ": " + removal_error_;
+    why_ = format_message(tr("could not remove %s: %s"), {path_of(name), removal_error_});
     removed = false;
   }
   made_files_.clear();
@@ -501,11 +559,16 @@ bool RunFolder::remove_run_files() {
   // The split is finished: a later run never takes it over, but removes a
   // marker that stayed alone with it once it can.
   if (removed) {
-    why_ = "could not remove " + path_of(kRunMarker) + ": " + files_.last_error() + "; the next run into " +
-           path_ + " removes it once it can, and keeps the split";
+    why_ = format_message(
+        // TRANSLATORS: the run's marker file, the system's words for why,
+        // and the folder it is in.
+        tr("could not remove %s: %s; the next run into %s removes it once it can, and keeps the split"),
+        {path_of(kRunMarker), files_.last_error(), path_});
   } else {
-    why_ += "; a later run into " + path_ + " refuses until you remove that and " + path_of(kRunMarker) +
-            " by hand";
+    // TRANSLATORS: the first %s says what could not be removed and why; then
+    // a folder, and the path of the run's marker file in it.
+    why_ = format_message(tr("%s; a later run into %s refuses until you remove that and %s by hand"),
+                          {why_, path_, path_of(kRunMarker)});
   }
   return false;
 }

@@ -120,8 +120,9 @@ class RunFolder {
   // stays, and lets it go; false when a marker of this run's stays.
   bool let_marker_go(bool nothing_else_stays);
   Claim refuse(std::string why);
-  // With the system's words of the last call that failed.
-  Claim fail(std::string why);
+  // With pattern's first %s as name, its second as the system's words of
+  // the last call that failed.
+  Claim fail(const char* pattern, std::string_view name);
   Claim fail_with(std::string why);
   bool remove_pages();
   // A plain file of the run's, or the document's alias, through its folder.

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "big_endian.h"
+#include "messages.h"
 
 namespace {
 
@@ -54,17 +55,25 @@ SavedPage check_saved_page(std::string_view contents) {
 std::string describe(SavedPage state) {
   switch (state) {
     case SavedPage::kWhole:
-      return "is a whole page";
+      // TRANSLATORS: follows a page file's name or "page 3 as read".
+      return tr("is a whole page");
     case SavedPage::kEmpty:
-      return "is empty";
+      // TRANSLATORS: follows a page file's name or "page 3 as read".
+      return tr("is empty");
     case SavedPage::kNotDjvu:
-      return "is not a DjVu file";
+      // TRANSLATORS: follows a page file's name or "page 3 as read".
+      return tr("is not a DjVu file");
     case SavedPage::kCutShort:
-      return "is cut short";
+      // TRANSLATORS: follows a page file's name, as in "output/0003.djvu is cut
+      // short", or "page 3 as read".
+      return tr("is cut short");
     case SavedPage::kTrailingBytes:
-      return "has bytes after its end";
+      // TRANSLATORS: follows a page file's name or "page 3 as read".
+      return tr("has bytes after its end");
     case SavedPage::kNotOnePage:
-      return "does not hold exactly one page";
+      // TRANSLATORS: follows a page file's name or "page 3 as read".
+      return tr("does not hold exactly one page");
   }
-  return "is in an unknown state";
+  // TRANSLATORS: follows a page file's name or "page 3 as read".
+  return tr("is in an unknown state");
 }
