@@ -19,8 +19,10 @@ cd "$(dirname "$0")/.."
 # PDF and changes documents at random), hold runs with
 # strace, read --json with jq, and need chattr (e2fsprogs) and pgrep
 # (procps), which a minimal Debian 13 lacks; the completion's test needs
-# bash-completion.
-ensure_packages cmake make g++ libgtest-dev googletest nlohmann-json3-dev djvulibre-bin minidjvu pdf2djvu python3 groff-base \
+# bash-completion. gettext compiles the message catalogs and checks them
+# against the sources; the tests that speak Russian make their locale from
+# the locales package's sources.
+ensure_packages cmake make g++ gettext locales libgtest-dev googletest nlohmann-json3-dev djvulibre-bin minidjvu pdf2djvu python3 groff-base \
   strace xz-utils e2fsprogs procps jq bash-completion clang libclang-rt-dev libc++-dev libc++abi-dev lld \
   g++-mingw-w64-i686-posix \
   debootstrap bubblewrap autoconf automake libtool pkg-config \

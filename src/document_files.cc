@@ -1,5 +1,6 @@
 #include "document_files.h"
 
+#include "messages.h"
 #include "paths.h"
 
 namespace {
@@ -81,4 +82,8 @@ std::optional<std::string> DocumentFiles::read_beside(const std::string& file, s
     beside_name_ = file;
   }
   return files_.read_at(*beside_, offset, size);
+}
+
+std::string DocumentFiles::why_not_read() const {
+  return failure_.empty() ? tr("it no longer reads as it did when the split began") : failure_;
 }

@@ -29,9 +29,7 @@ class DocumentFiles {
   const std::string& failure() const { return failure_; }
   // Why a page could not be read again: the system's words, or, where the
   // system read it, that its bytes changed since.
-  std::string why_not_read() const {
-    return failure_.empty() ? "it no longer reads as it did when the split began" : failure_;
-  }
+  std::string why_not_read() const;
 
  private:
   std::optional<std::string> read(const std::string& file, std::uint64_t offset, std::size_t size);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "messages.h"
 #include "page_names.h"
 #include "page_titles.h"
 #include "page_writer.h"
@@ -27,7 +28,7 @@ std::string djvused_said(const ProcessEnd& end, bool for_the_count = false) {
   const std::size_t begin = std::min(text.find_first_not_of(" \t\r\n"), text.size());
   const std::size_t end_of_line = std::min(text.find_first_of("\r\n", begin), text.size());
   const std::string words = text.substr(begin, std::min<std::size_t>(end_of_line - begin, 200));
-  return words.empty() ? "" : " (djvused: " + words + ")";
+  return words.empty() ? "" : format_message(tr(" (djvused: %s)"), {words});
 }
 
 // The most pages the document can have, where its header tells: one for a
@@ -54,8 +55,10 @@ bool is_indirect(const std::optional<std::string>& header) {
 
 // How djvused ended, for a message; empty for a clean exit.
 std::string how_djvused_ended(const ProcessEnd& end) {
-  if (!end.signal.empty()) return ", djvused was ended by " + end.signal;
-  return end.exit_code == 0 ? "" : ", status " + std::to_string(end.exit_code);
+  // TRANSLATORS: %s is the name of a signal, such as SIGKILL.
+  if (!end.signal.empty()) return format_message(tr(", djvused was ended by %s"), {end.signal});
+  // TRANSLATORS: %s is djvused's exit status, a number.
+  return end.exit_code == 0 ? "" : format_message(tr(", status %s"), {std::to_string(end.exit_code)});
 }
 
 }  // namespace
@@ -107,17 +110,27 @@ void DocumentSplit::fail(const std::string& why) {
 
 std::string DocumentSplit::remove_what_was_made() {
   const bool work_clean = !work_ || work_->remove_all();
-  const std::string work_left = work_clean ? "" : "; what could not be removed is still in " + work_->path();
+  // TRANSLATORS: this and the next few end a message that says why a
+  // document could not be split.
+  const char* still_in_work = tr("; what could not be removed is still in %s");
+  const std::string work_left = work_clean ? "" : format_message(still_in_work, {work_->path()});
   left_something_ = !work_clean;
   if (!claimed_folder_) return work_left;
   const bool made = folder_.made_folder();
   const bool clean = folder_.remove_all();
   if (host_.files.kind_of(folder_path_) == FileSystem::Kind::kMissing)
-    return work_clean ? "; nothing was kept" : work_left;
-  if (clean && work_clean) return made ? "; nothing was kept" : "; " + folder_path_ + " is empty again";
+    return work_clean ? tr("; nothing was kept") : work_left;
+  if (clean && work_clean)
+    return made ? tr("; nothing was kept") : format_message(tr("; %s is empty again"), {folder_path_});
   left_something_ = true;
-  return "; what could not be removed is still in " + folder_path_ + (work_ ? " and " + work_->path() : "") +
-         ", and the same command takes it over once it can be removed";
+  if (work_)
+    return format_message(
+        tr("; what could not be removed is still in %s and %s, and the same command takes it "
+           "over once it can be removed"),
+        {folder_path_, work_->path()});
+  return format_message(tr("; what could not be removed is still in %s, and the same command takes it over "
+                           "once it can be removed"),
+                        {folder_path_});
 }
 
 void DocumentSplit::read_ahead() {
@@ -143,19 +156,20 @@ void DocumentSplit::begin() {
       case FileSystem::Kind::kFile:
         break;
       case FileSystem::Kind::kMissing:
-        refuse("no such document: " + given_);
+        refuse(format_message(tr("no such document: %s"), {given_}));
         return;
       case FileSystem::Kind::kUnreachable:
-        refuse("cannot reach " + given_ + ": " + files.last_error());
+        // TRANSLATORS: the second %s is the system's own word on why.
+        refuse(format_message(tr("cannot reach %s: %s"), {given_, files.last_error()}));
         return;
       case FileSystem::Kind::kFolder:
       case FileSystem::Kind::kLink:
       case FileSystem::Kind::kOther:
-        refuse(given_ + " is not a document but a folder or a device");
+        refuse(format_message(tr("%s is not a document but a folder or a device"), {given_}));
         return;
     }
     if (!look_at_document()) {
-      refuse("cannot read " + given_ + ": " + files.last_error());
+      refuse(format_message(tr("cannot read %s: %s"), {given_, files.last_error()}));
       return;
     }
   }
@@ -164,10 +178,12 @@ void DocumentSplit::begin() {
   const bool indirect = indirect_;
   if (!document_ && !djvused_found()) return;
   if (!document_ && indirect && !host_.djvused_host.can_name(absolute)) {
-    refuse(given_ +
-           " is an indirect document, whose pages are files beside it, and djvused cannot be given "
-           "its name here. Rename the folders on its path and the document with plain Latin letters "
-           "and digits, or bundle it into one file (djvmcvt -b), and try again.");
+    refuse(
+        format_message(tr("%s is an indirect document, whose pages are files beside it, and djvused cannot "
+                          "be given its name here. Rename the folders on its path and the document with "
+                          "plain Latin letters and digits, or bundle it into one file (djvmcvt -b), and try "
+                          "again."),
+                       {given_}));
     return;
   }
   folder_.set_document(absolute);
@@ -188,7 +204,8 @@ void DocumentSplit::begin() {
   }
   claimed_folder_ = true;
   if (!folder_.taken_over().empty())
-    host_.report.say(std::string(kProgramName) + ": removed what an interrupted run left in " + folder_path_);
+    host_.report.say(
+        format_message(tr("%s: removed what an interrupted run left in %s"), {kProgramName, folder_path_}));
   if (!folder_.make_output()) {
     fail(folder_.why());
     return;
@@ -218,20 +235,25 @@ void DocumentSplit::read_document(const std::string& absolute) {
     document_ = DjvuDocument::read(document_files_.read_at(), why);
     if (!document_files_.failure().empty()) why += " (" + document_files_.failure() + ")";
   } else {
-    why = "cannot open it to read: " + why;
+    why = format_message(tr("cannot open it to read: %s"), {why});
   }
   if (document_) return;
   close_document();
-  djvused_note_ = given_ + ": djvused splits it: " + why;
+  // TRANSLATORS: the second %s says why the program does not read the
+  // document itself, as in "its directory does not add up".
+  djvused_note_ = format_message(tr("%s: djvused splits it: %s"), {given_, why});
 }
 
 void DocumentSplit::close_document() { document_files_.close(); }
 
 bool DocumentSplit::djvused_found() {
   if (!host_.djvused.empty()) return true;
-  refuse(given_ + " needs djvused, which was not found; install DjVuLibre" +
-         (kWindowsPaths ? " for Windows and put djvused.exe beside this program or on PATH"
-                        : " (Debian: apt-get install djvulibre-bin)"));
+  refuse(format_message(kWindowsPaths
+                            ? tr("%s needs djvused, which was not found; install DjVuLibre for "
+                                 "Windows and put djvused.exe beside this program or on PATH")
+                            : tr("%s needs djvused, which was not found; install DjVuLibre (Debian: "
+                                 "apt-get install djvulibre-bin)"),
+                        {given_}));
   return false;
 }
 
@@ -243,7 +265,7 @@ void DocumentSplit::split_itself() {
   saving_ = true;
   planned_ = chosen_;
   if (host_.pages_side_by_side && start_page_writer()) return;
-  std::string why = "its output folder is not held";
+  std::string why = tr("its output folder is not held");
   const std::optional<FileSystem::Folder> output = folder_.held_output();
   if (!output || !write_pages(
                      host_.files, *document_, document_files_, chosen_, *output,
@@ -296,8 +318,8 @@ bool DocumentSplit::prepare_work_folder() {
     switch (work_->claim_work_folder(place, kWorkFolderPrefix)) {
       case RunFolder::Claim::kClaimed:
         if (!work_->taken_over().empty())
-          host_.report.say(std::string(kProgramName) + ": removed what an interrupted run left in " +
-                           work_->path());
+          host_.report.say(format_message(tr("%s: removed what an interrupted run left in %s"),
+                                          {kProgramName, work_->path()}));
         if (work_->make_output()) return true;
         fail(work_->why());
         return false;
@@ -309,8 +331,9 @@ bool DocumentSplit::prepare_work_folder() {
         break;
     }
   }
-  fail("djvused cannot work in " + folder_path_ +
-       ", and no folder with a plain name could be made for it on that drive or in TEMP");
+  fail(format_message(tr("djvused cannot work in %s, and no folder with a plain name could be made for it on "
+                         "that drive or in TEMP"),
+                      {folder_path_}));
   return false;
 }
 
@@ -348,7 +371,7 @@ std::vector<std::string> DocumentSplit::counting_arguments(const std::string& do
 void DocumentSplit::start_djvused(const std::vector<std::string>& arguments, const std::string& input) {
   process_ = host_.processes.start(host_.djvused, arguments, work().path_of(kOutputFolder),
                                    work().held_output(), input);
-  if (!process_) fail("cannot start djvused: " + host_.processes.last_error());
+  if (!process_) fail(format_message(tr("cannot start djvused: %s"), {host_.processes.last_error()}));
 }
 
 void DocumentSplit::start_split() {
@@ -363,7 +386,7 @@ void DocumentSplit::take_names(std::string_view listing) {
     titles_ = std::move(*titles);
     names_ = page_file_names(chosen_, titles_);
   } else {
-    naming_words_ = "; its page titles could not be read, so its pages keep their numbers";
+    naming_words_ = tr("; its page titles could not be read, so its pages keep their numbers");
   }
 }
 
@@ -398,11 +421,13 @@ void DocumentSplit::name_pages() {
     }
     saved_names_.push_back(std::move(name));
   }
-  naming_words_ =
-      ", " + std::to_string(named) + (named == 1 ? " named after its title" : " named after their titles");
-  if (kept > 0)
-    naming_words_ += "; " + std::to_string(kept) +
-                     (kept == 1 ? " keeps its number (" : " keep their numbers (") + why_kept + ")";
+  // TRANSLATORS: follows "saved 9 pages in DIR/output"; %s counts pages.
+  const char* named_words = tr_plural(", %s named after its title", ", %s named after their titles", named);
+  naming_words_ = format_message(named_words, {std::to_string(named)});
+  if (kept == 0) return;
+  // TRANSLATORS: the second %s is why the pages could not be renamed.
+  const char* kept_words = tr_plural("; %s keeps its number (%s)", "; %s keep their numbers (%s)", kept);
+  naming_words_ += format_message(kept_words, {std::to_string(kept), why_kept});
 }
 
 std::vector<std::int32_t> DocumentSplit::chosen_of(std::int32_t page_count) const {
@@ -428,13 +453,13 @@ void DocumentSplit::plan(const std::string& document) {
     return;
   }
   if (!host_.djvused_host.can_name(document)) {
-    end(Outcome::kSplit, given_ + ": would save its pages in " + folder_.path_of(kOutputFolder) +
-                             " (djvused counts them as it runs)" +
+    end(Outcome::kSplit, format_message(tr("%s: would save its pages in %s (djvused counts them as it runs)"),
+                                        {given_, folder_.path_of(kOutputFolder)}) +
                              (first_step_.empty() ? "" : "; " + first_step_));
     return;
   }
   process_ = host_.processes.start(host_.djvused, counting_arguments(document), ".", std::nullopt, "");
-  if (!process_) fail("cannot start djvused: " + host_.processes.last_error());
+  if (!process_) fail(format_message(tr("cannot start djvused: %s"), {host_.processes.last_error()}));
 }
 
 void DocumentSplit::finish_plan(const ProcessEnd& ended) {
@@ -445,12 +470,21 @@ void DocumentSplit::say_plan() {
   // The first and last names, and "to" only where every page between is saved.
   const bool gapless =
       names_.empty() && chosen_.back() - chosen_.front() + 1 == static_cast<std::int32_t>(chosen_.size());
-  std::string line = given_ + ": would save " + saved_count() + " pages in " +
-                     folder_.path_of(kOutputFolder) + ", " +
-                     (gapless || chosen_.size() == 2 ? "" : "first ") + name_of(0);
-  if (chosen_.size() > 1) {
-    line += chosen_.size() == 2 ? " and " : gapless ? " to " : ", last ";
-    line += name_of(chosen_.size() - 1);
+  std::string line = saved_pages(
+      tr_plural("%s: would save %s page in %s", "%s: would save %s pages in %s", pages_),
+      tr_plural("%s: would save %s of %s page in %s", "%s: would save %s of %s pages in %s", pages_));
+  const std::string first = name_of(0);
+  const std::string last = name_of(chosen_.size() - 1);
+  if (chosen_.size() == 1) {
+    // TRANSLATORS: this and the next three follow "would save 9 pages in
+    // DIR/output"; each %s is the name of a page's file.
+    line += format_message(tr(", %s"), {first});
+  } else if (chosen_.size() == 2) {
+    line += format_message(tr(", %s and %s"), {first, last});
+  } else if (gapless) {
+    line += format_message(tr(", %s to %s"), {first, last});
+  } else {
+    line += format_message(tr(", first %s, last %s"), {first, last});
   }
   line += naming_words_;
   if (!first_step_.empty()) line += "; " + first_step_;
@@ -466,7 +500,7 @@ bool DocumentSplit::take_count(const ProcessEnd& ended, bool counted_alone) {
   if (output.substr(0, 3) == "\xEF\xBB\xBF") output.remove_prefix(3);
   pages_ = page_count_in_text(output).value_or(0);
   if (pages_ < 1 || pages_ > most_pages_.value_or(INT32_MAX) || (counted_alone && ended.exit_code != 0)) {
-    fail("djvused could not count its pages" + djvused_said(ended, true) + how_djvused_ended(ended));
+    fail(tr("djvused could not count its pages") + djvused_said(ended, true) + how_djvused_ended(ended));
     return false;
   }
   if (!take_pages(pages_)) return false;
@@ -479,15 +513,20 @@ bool DocumentSplit::take_pages(std::int32_t count) {
   counted_ = true;
   chosen_ = chosen_of(pages_);
   if (!chosen_.empty()) return true;
-  refuse(given_ + " has " + std::to_string(pages_) + (pages_ == 1 ? " page" : " pages") +
-         ", none of them among the pages asked for (" + host_.pages->text() + ")");
+  // TRANSLATORS: the last %s is the list of pages asked for, as in "5,3-9".
+  refuse(format_message(tr_plural("%s has %s page, none of them among the pages asked for (%s)",
+                                  "%s has %s pages, none of them among the pages asked for (%s)", pages_),
+                        {given_, std::to_string(pages_), host_.pages->text()}));
   return false;
 }
 
-// "5 of 9" for a selection, "9" for every page.
-std::string DocumentSplit::saved_count() const {
-  return host_.pages ? std::to_string(chosen_.size()) + " of " + std::to_string(pages_)
-                     : std::to_string(pages_);
+// The document's name, how many pages, and the output folder, in whole
+// for every page, else in of_some, as "5 of 9 pages"; the form is that of
+// the document's number of pages.
+std::string DocumentSplit::saved_pages(const char* whole, const char* of_some) const {
+  const std::string output = folder_.path_of(kOutputFolder);
+  if (!host_.pages) return format_message(whole, {given_, std::to_string(pages_), output});
+  return format_message(of_some, {given_, std::to_string(chosen_.size()), std::to_string(pages_), output});
 }
 
 void DocumentSplit::on_end(const ProcessEnd& ended) {
@@ -547,22 +586,25 @@ void DocumentSplit::finish_split(const ProcessEnd& ended, PagesRead read) {
                 : folder_.has_page(page)) {
         continue;
       }
-      fail("page " + std::to_string(page) + " of " + std::to_string(pages_) + ", " + folder_.page_path(page) +
-           ", is missing");
+      // TRANSLATORS: "page 3 of 9, DIR/output/0003.djvu, is missing".
+      fail(format_message(tr("page %s of %s, %s, is missing"),
+                          {std::to_string(page), std::to_string(pages_), folder_.page_path(page)}));
       return;
     }
     const std::string path = folder_.page_path(page);
     const std::optional<std::string> contents = folder_.read_page(page);
     const SavedPage state = contents ? check_saved_page(*contents) : SavedPage::kEmpty;
     if (!contents || state != SavedPage::kWhole) {
-      const std::string what = !contents ? "is missing" : describe(state);
-      fail("page " + std::to_string(page) + " of " + std::to_string(pages_) + ", " + path + ", " + what +
+      // TRANSLATORS: the last %s says what is wrong with the page's file,
+      // as in "is missing" or "is cut short".
+      fail(format_message(tr("page %s of %s, %s, %s"), {std::to_string(page), std::to_string(pages_), path,
+                                                        !contents ? tr("is missing") : describe(state)}) +
            djvused_said(ended) + how_djvused_ended(ended));
       return;
     }
   }
   if (ended.exit_code != 0) {
-    fail("djvused failed" + djvused_said(ended) + how_djvused_ended(ended));
+    fail(tr("djvused failed") + djvused_said(ended) + how_djvused_ended(ended));
     return;
   }
   if (!folder_.write_script(split_script_text_of(chosen_))) {
@@ -574,6 +616,8 @@ void DocumentSplit::finish_split(const ProcessEnd& ended, PagesRead read) {
   const bool marker_removed = folder_.remove_run_files();
   if (!marker_removed) after_the_line_ = "; " + folder_.why();
   end(Outcome::kSplit,
-      given_ + ": saved " + saved_count() + " pages in " + folder_.path_of(kOutputFolder) + naming_words_);
+      saved_pages(tr_plural("%s: saved %s page in %s", "%s: saved %s pages in %s", pages_),
+                  tr_plural("%s: saved %s of %s page in %s", "%s: saved %s of %s pages in %s", pages_)) +
+          naming_words_);
   if (!marker_removed) host_.report.say_error(std::string(kProgramName) + ": " + folder_.why());
 }

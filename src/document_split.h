@@ -96,7 +96,7 @@ class DocumentSplit {
   bool djvused_found();
   void plan(const std::string& document);
   void finish_plan(const ProcessEnd& ended);
-  std::string saved_count() const;
+  std::string saved_pages(const char* whole, const char* of_some) const;
   bool take_count(const ProcessEnd& ended, bool counted_alone);
   // The count of pages, and the pages chosen of it; false, with the
   // document refused, where none is chosen.

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "messages.h"
 #include "posix_io-posix.h"
 #include "processes.h"
 
@@ -330,8 +331,10 @@ std::optional<ProcessEnd> RealProcesses::wait_for_one(std::optional<std::chrono:
       child.end.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
       if (WIFSIGNALED(status)) {
         child.end.exit_code = 128 + WTERMSIG(status);
+        // TRANSLATORS: "signal 9 (Killed)": the number, and the system's
+        // own name for the signal.
         child.end.signal =
-            "signal " + std::to_string(WTERMSIG(status)) + " (" + ::strsignal(WTERMSIG(status)) + ")";
+            format_message(tr("signal %s (%s)"), {std::to_string(WTERMSIG(status)), ::strsignal(WTERMSIG(status))});
       }
       close_fd(child.input);  // nobody reads it now
     }

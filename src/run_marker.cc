@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "messages.h"
+
 namespace {
 
 constexpr std::string_view kMarkerHeading = "djvu-split-document run";
@@ -41,7 +43,10 @@ std::optional<RunIdentity> parse_marker(std::string_view text) {
 std::string marker_owner_words(std::string_view text) {
   const std::optional<RunIdentity> run = parse_marker(text);
   if (!run) return "";
-  return " (process " + run->process + (run->host.empty() ? "" : " on " + run->host) + ")";
+  // TRANSLATORS: follows "another run is splitting into DIR"; the first %s
+  // is a process id, the second the name of a computer.
+  if (!run->host.empty()) return format_message(tr(" (process %s on %s)"), {run->process, run->host});
+  return format_message(tr(" (process %s)"), {run->process});
 }
 
 MarkerOwner marker_owner(FileSystem::Hold hold, bool still_named) {

@@ -1,5 +1,7 @@
 #include "split_arguments.h"
 
+#include "messages.h"
+
 namespace {
 
 // A whole positive decimal number no larger than kMaxJobs; nothing otherwise.
@@ -18,13 +20,19 @@ std::optional<int> job_count(const std::string& text) {
 // why it is refused, or nothing.
 std::string take_value(SplitRequest& request, char option, const std::string& value) {
   if (option == 'N') {
-    if (value != "title" && value != "number") return "--names takes title or number, not " + value;
+    if (value != "title" && value != "number") {
+      // TRANSLATORS: "title" and "number" are what the option takes, as
+      // they are typed.
+      return format_message(tr("--names takes title or number, not %s"), {value});
+    }
     request.names_from_titles = value == "title";
     return "";
   }
   if (option == 'j') {
     const std::optional<int> jobs = job_count(value);
-    if (!jobs) return "-j takes a whole number from 1 to " + std::to_string(kMaxJobs) + ", not " + value;
+    if (!jobs)
+      return format_message(tr("-j takes a whole number from 1 to %s, not %s"),
+                            {std::to_string(kMaxJobs), value});
     request.jobs = *jobs;
     return "";
   }
@@ -68,9 +76,11 @@ SplitRequest parse_split_arguments(const std::vector<std::string>& arguments, bo
     } else if (argument == "-j" || argument == "-p" || argument == "--pages" || argument == "--names") {
       const char option = argument == "-j" ? 'j' : argument == "--names" ? 'N' : 'p';
       if (index + 1 == arguments.size())
-        return refused(argument + (option == 'j'   ? " needs a number of documents"
-                                   : option == 'N' ? " needs title or number"
-                                                   : " needs a list of pages"));
+        // TRANSLATORS: %s is the option as it was typed, as in "-j".
+        return refused(format_message(option == 'j'   ? tr("%s needs a number of documents")
+                                      : option == 'N' ? tr("%s needs title or number")
+                                                      : tr("%s needs a list of pages"),
+                                      {argument}));
       const std::string value = arguments[++index];
       if (std::string why = take_value(request, option, value); !why.empty()) return refused(why);
     } else if (argument.rfind("--names=", 0) == 0) {
@@ -87,11 +97,12 @@ SplitRequest parse_split_arguments(const std::vector<std::string>& arguments, bo
           !why.empty())
         return refused(why);
     } else {
-      return refused("no such option: " + argument + " (a document whose name begins with - may follow --)");
+      return refused(format_message(
+          tr("no such option: %s (a document whose name begins with - may follow --)"), {argument}));
     }
   }
 
-  if (names.empty()) return refused("no document named");
+  if (names.empty()) return refused(tr("no document named"));
   if (names.size() == 2 && !is_existing_file(names[1])) {
     request.folder = names[1];
     names.pop_back();

@@ -1,5 +1,6 @@
 #include "split_report.h"
 
+#include "messages.h"
 #include "paths.h"
 
 void SplitReport::say(const std::string& line) {
@@ -31,7 +32,8 @@ void SplitReport::clear_running_count() {
 
 void SplitReport::draw_running_count(const std::vector<PagesSaved>& saving) {
   if (!draws_running_count() || saving.empty()) return;
-  std::string text = "saving pages: ";
+  // TRANSLATORS: the running count, as in "saving pages: a.djvu 3/9, b.djvu 5".
+  std::string text = tr("saving pages: ");
   for (const PagesSaved& document : saving) {
     if (&document != &saving.front()) text += ", ";
     // Appended piece by piece: GCC 12 warns of an overlap that is not there
@@ -73,12 +75,23 @@ void SplitReport::summarize(std::size_t documents, std::size_t split, std::size_
                             bool interrupted, bool something_stayed) {
   clear_running_count();
   if (documents > 1) {
-    std::string summary = std::to_string(split) + " of " + std::to_string(documents) +
-                          (style_.dry_run ? " documents would be split" : " documents split");
-    if (failed > 0) summary += ", " + std::to_string(failed) + " failed";
-    if (refused > 0) summary += ", " + std::to_string(refused) + " refused";
+    // TRANSLATORS: "3 of 5 documents split"; the form is that of the
+    // second number.
+    const char* pattern = tr_plural("%s of %s document split", "%s of %s documents split", documents);
+    if (style_.dry_run)
+      pattern = tr_plural("%s of %s document would be split", "%s of %s documents would be split", documents);
+    std::string summary = format_message(pattern, {std::to_string(split), std::to_string(documents)});
     const std::size_t not_begun = documents - split - failed - refused;
-    if (not_begun > 0) summary += ", " + std::to_string(not_begun) + " not begun";
+    // TRANSLATORS: this and the next two follow "3 of 5 documents split";
+    // %s counts documents.
+    const char* failed_words = tr_plural(", %s failed", ", %s failed", failed);
+    if (failed > 0) summary += format_message(failed_words, {std::to_string(failed)});
+    if (refused > 0)
+      summary +=
+          format_message(tr_plural(", %s refused", ", %s refused", refused), {std::to_string(refused)});
+    if (not_begun > 0)
+      summary += format_message(tr_plural(", %s not begun", ", %s not begun", not_begun),
+                                {std::to_string(not_begun)});
     if (split == documents) {
       say(summary);
     } else {
@@ -91,60 +104,57 @@ void SplitReport::summarize(std::size_t documents, std::size_t split, std::size_
         "\n");
   }
   if (interrupted) {
-    say_error(std::string(kProgramName) +
-              (something_stayed
-                   ? ": interrupted; what could not be removed is named above"
-                   : ": interrupted; what the run had made for unfinished documents is removed"));
+    say_error(format_message(
+        something_stayed ? tr("%s: interrupted; what could not be removed is named above")
+                         : tr("%s: interrupted; what the run had made for unfinished documents is removed"),
+        {kProgramName}));
   }
 }
 
 std::string split_usage() {
   std::string text =
-      "Splits multi-page DjVu documents into one document per page.\n"
-      "\n"
-      "usage: djvu-split-document [OPTION]... DOC.djvu [DIR]\n"
-      "       djvu-split-document [OPTION]... DOC.djvu DOC.djvu...\n"
-      "\n"
-      "The pages of one document go to DIR/output/0001.djvu, 0002.djvu, ...;\n"
-      "DIR is NAME-pages beside NAME.djvu unless given, and must be new or\n"
-      "empty; script.txt, the djvused script that saved them, stays beside\n"
-      "output. Each of several documents goes into its own NAME-pages.\n"
-      "Every saved page is checked to be whole. Whatever fails, what the run\n"
-      "made for that document is removed, so that the same command works again.\n"
-      "\n"
-      "  -p, --pages=LIST  save only these pages, under their own numbers: LIST is\n"
-      "                 numbers and ranges joined by commas, such as 5,3-9,12-\n"
-      "                 (12 to the last page)\n"
-      "  --names=title  name each page after its title in the document where it has\n"
-      "                 one (ii.djvu, Preface.djvu), else by its number\n"
-      "  --djvused      have djvused split every document, even one that this program\n"
-      "                 reads and splits itself\n"
-      "  -n, --dry-run  say what would be done for each document, and do nothing\n"
-      "  -q, --quiet    say nothing but errors\n"
-      "  --json         a JSON object per document as it ends, and a summary, on\n"
-      "                 standard output (JSON Lines); the words go to standard error\n"
-      "  -j N           split N documents side by side (default: one per processor)\n"
-      "  --             the names that follow are documents, even one beginning with -\n"
-      "  -h, --help";
-  text += kWindowsPaths
-              ? ", /?  this text\n\nIt needs djvused.exe (DjVuLibre for Windows) beside it or on PATH.\n"
-              : "     this text\n\nIt needs djvused (DjVuLibre) on PATH.\n";
-  // Appended piece by piece: GCC 12 warns of an overlap that is not there
-  // in a chain of + on std::string.
-  text += "Exit status: ";
-  text += std::to_string(kEveryDocumentSplit);
-  text += " when every document was split; ";
-  text += std::to_string(kSomeDocumentFailed);
-  text += " when any was tried\nand could not be finished; else ";
-  text += std::to_string(kCallRefused);
+      tr("Splits multi-page DjVu documents into one document per page.\n"
+         "\n"
+         "usage: djvu-split-document [OPTION]... DOC.djvu [DIR]\n"
+         "       djvu-split-document [OPTION]... DOC.djvu DOC.djvu...\n"
+         "\n"
+         "The pages of one document go to DIR/output/0001.djvu, 0002.djvu, ...;\n"
+         "DIR is NAME-pages beside NAME.djvu unless given, and must be new or\n"
+         "empty; script.txt, the djvused script that saved them, stays beside\n"
+         "output. Each of several documents goes into its own NAME-pages.\n"
+         "Every saved page is checked to be whole. Whatever fails, what the run\n"
+         "made for that document is removed, so that the same command works again.\n"
+         "\n"
+         "  -p, --pages=LIST  save only these pages, under their own numbers: LIST is\n"
+         "                 numbers and ranges joined by commas, such as 5,3-9,12-\n"
+         "                 (12 to the last page)\n"
+         "  --names=title  name each page after its title in the document where it has\n"
+         "                 one (ii.djvu, Preface.djvu), else by its number\n"
+         "  --djvused      have djvused split every document, even one that this program\n"
+         "                 reads and splits itself\n"
+         "  -n, --dry-run  say what would be done for each document, and do nothing\n"
+         "  -q, --quiet    say nothing but errors\n"
+         "  --json         a JSON object per document as it ends, and a summary, on\n"
+         "                 standard output (JSON Lines); the words go to standard error\n"
+         "  -j N           split N documents side by side (default: one per processor)\n"
+         "  --             the names that follow are documents, even one beginning with -\n");
+  text += kWindowsPaths ? tr("  -h, --help, /?  this text\n"
+                             "\n"
+                             "It needs djvused.exe (DjVuLibre for Windows) beside it or on PATH.\n")
+                        : tr("  -h, --help     this text\n"
+                             "\n"
+                             "It needs djvused (DjVuLibre) on PATH.\n");
   text +=
-      " when any could not be tried as asked (no such\ndocument, DIR not empty, no djvused). The documents "
-      "that were split are kept.\n";
+      format_message(tr("Exit status: %s when every document was split; %s when any was tried\n"
+                        "and could not be finished; else %s when any could not be tried as asked (no such\n"
+                        "document, DIR not empty, no djvused). The documents that were split are kept.\n"),
+                     {std::to_string(kEveryDocumentSplit), std::to_string(kSomeDocumentFailed),
+                      std::to_string(kCallRefused)});
   return text;
 }
 
 std::string refused_call_message(const std::string& why) {
-  const std::string program(kProgramName);
-  return program + ": " + why + "\nusage: " + program + " [OPTION]... DOC.djvu [DIR]  (" + program +
-         " --help tells more)\n";
+  // TRANSLATORS: %1$s is the program's name, %2$s why the call is refused.
+  return format_message(tr("%1$s: %2$s\nusage: %1$s [OPTION]... DOC.djvu [DIR]  (%1$s --help tells more)\n"),
+                        {kProgramName, why});
 }

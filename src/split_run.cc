@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "document_split.h"
+#include "messages.h"
 #include "paths.h"
 
 namespace {
@@ -22,8 +23,8 @@ bool refuse_if_folder_taken(const Documents& documents, std::size_t index, FileS
   const std::string folder = files.absolute_path(document.folder());
   for (std::size_t earlier = 0; earlier < index; ++earlier) {
     if (!same_path(files.absolute_path(documents[earlier]->folder()), folder)) continue;
-    document.refuse(document.given() + " would go to " + document.folder() + ", as " +
-                    documents[earlier]->given() + " does in this call");
+    document.refuse(format_message(tr("%s would go to %s, as %s does in this call"),
+                                   {document.given(), document.folder(), documents[earlier]->given()}));
     return true;
   }
   return false;
@@ -126,7 +127,7 @@ SplitRunResult run_split(const SplitRequest& request, FileSystem& files, Process
   SplitHost host{files, processes, djvused_host, report, "", {}, std::nullopt, false};
   const SplitRunResult result = split_all(request, host);
   if (console.alone_on_console() && !result.interrupted) {
-    console.print("\nPress any key to close this window.");
+    console.print(tr("\nPress any key to close this window."));
     console.wait_for_key();
   }
   return result;

@@ -111,3 +111,23 @@ twice_at_once() {
     statuses+="$status "
   done
 }
+
+# use_locales NAME...: the glibc locales NAME (such as ru_RU.UTF-8), made
+# once by localedef into the test cache and found through LOCPATH, so that a
+# test speaks a language the machine need not have set up. localedef takes
+# the locales' sources from the locales package.
+use_locales() {
+  local folder=${DJVU_SPLIT_SCRIPT_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/djvu-split-script}/locales
+  local name making
+  mkdir -p "$folder"
+  for name in "$@"; do
+    [ -e "$folder/$name/LC_MESSAGES" ] && continue
+    making=$(mktemp -d "$folder/.making.XXXXXX")
+    localedef -i "${name%%.*}" -f "${name#*.}" "$making/$name" > "$making/said.txt" 2>&1 ||
+      fail "localedef cannot make the locale $name (is the locales package installed?): $(cat "$making/said.txt")"
+    # Where a test running beside this one made it first, its copy stays.
+    mv -T "$making/$name" "$folder/$name" 2> /dev/null || true
+    rm -rf "$making"
+  done
+  export LOCPATH=$folder
+}

@@ -114,6 +114,11 @@
 #                         whole
 set -euo pipefail
 
+# The program speaks the language of the locale; these tests read its
+# English, whatever the machine's locale, and only speaks_the_users_language
+# sets another.
+export LC_ALL=C.UTF-8
+unset LANGUAGE
 this_test=$(realpath "$0")
 case_name=$1
 program=$(realpath "$2")

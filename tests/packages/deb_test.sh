@@ -80,6 +80,10 @@ drwxr-xr-x root/root ./usr/share/doc/
 drwxr-xr-x root/root ./usr/share/doc/djvu-split-script/
 -rw-r--r-- root/root ./usr/share/doc/djvu-split-script/changelog.gz
 -rw-r--r-- root/root ./usr/share/doc/djvu-split-script/copyright
+drwxr-xr-x root/root ./usr/share/locale/
+drwxr-xr-x root/root ./usr/share/locale/ru/
+drwxr-xr-x root/root ./usr/share/locale/ru/LC_MESSAGES/
+-rw-r--r-- root/root ./usr/share/locale/ru/LC_MESSAGES/djvu-split-script.mo
 drwxr-xr-x root/root ./usr/share/man/
 drwxr-xr-x root/root ./usr/share/man/man1/
 -rw-r--r-- root/root ./usr/share/man/man1/djvu-split-document.1.gz
@@ -132,7 +136,7 @@ $listed"
     ;;
   passes_its_autopkgtest_on_debian_*)
     bash "$source_dir/scripts/debian-host.sh" prepare "$release"
-    bash "$source_dir/scripts/debian-host.sh" keep "$release" autopkgtest jq
+    bash "$source_dir/scripts/debian-host.sh" keep "$release" autopkgtest jq locales
     cp "$deb" "$scratch/"
     dpkg-source --extract "$dsc" "$scratch/source" > /dev/null
     bash "$source_dir/scripts/debian-host.sh" run "$release" "$scratch" bash -ec \
@@ -149,7 +153,7 @@ $listed"
       fail "README.md does not say 'cmake --workflow --preset deb'"
     bash "$source_dir/scripts/debian-host.sh" prepare "$release"
     # shellcheck disable=SC2086
-    bash "$source_dir/scripts/debian-host.sh" keep "$release" $readme_packages lintian autopkgtest jq
+    bash "$source_dir/scripts/debian-host.sh" keep "$release" $readme_packages lintian autopkgtest jq locales
     # The files git knows, as the source package holds them.
     dpkg-source --extract "$dsc" "$scratch/source" > /dev/null
     bash "$source_dir/scripts/debian-host.sh" run "$release" "$scratch" bash -ec "
