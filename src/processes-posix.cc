@@ -333,8 +333,8 @@ std::optional<ProcessEnd> RealProcesses::wait_for_one(std::optional<std::chrono:
         child.end.exit_code = 128 + WTERMSIG(status);
         // TRANSLATORS: "signal 9 (Killed)": the number, and the system's
         // own name for the signal.
-        child.end.signal =
-            format_message(tr("signal %s (%s)"), {std::to_string(WTERMSIG(status)), ::strsignal(WTERMSIG(status))});
+        child.end.signal = format_message(tr("signal %s (%s)"),
+                                          {std::to_string(WTERMSIG(status)), ::strsignal(WTERMSIG(status))});
       }
       close_fd(child.input);  // nobody reads it now
     }
