@@ -108,6 +108,13 @@
 #                         saves of it, or, where djvused fails on the
 #                         document, a page djvused reads; the others are left
 #                         to djvused, or fail with nothing kept
+#   speaks_the_users_language
+#                         in Russian where the locale or LANGUAGE says so, in
+#                         English in C, in en_US.UTF-8 and where LANGUAGE
+#                         names Russian under the C locale: documents of 1, 2,
+#                         5 and 21 pages and a missing one, a full volume,
+#                         an interruption, each number with its language's
+#                         form (needs root, for the mount)
 #   shared_dictionaries   a document whose pages share dictionaries (minidjvu),
 #                         so that its directory lists more files than pages:
 #                         djvused stops past the last page, and the split is
@@ -201,7 +208,7 @@ djvused_of() {
   true
 }
 
-if { [ "$case_name" = full_volume ] || [ "$case_name" = a_held_marker ]; } && [ -z "${IN_MOUNT_NAMESPACE:-}" ]; then
+if [[ $case_name =~ ^(full_volume|a_held_marker|speaks_the_users_language)$ ]] && [ -z "${IN_MOUNT_NAMESPACE:-}" ]; then
   [ "$(id -u)" -eq 0 ] || fail "mounting a volume needs root; run this test as root"
   # A mount namespace of its own: the small volume goes with the test.
   exec unshare --mount --propagation private env IN_MOUNT_NAMESPACE=1 bash "$this_test" "$@"
@@ -769,6 +776,76 @@ open('colour.ppm', 'wb').write(b'P6 %d %d 255\\n' % (w, h) + bytes(v for y in ra
     # The seeds give both kinds in numbers, so that neither side shrinks
     # unseen.
     [ "$split" -ge $((count / 8)) ] && [ "$refused" -ge $((count / 8)) ] || fail "too few of one kind: $split split, $refused left to djvused"
+    ;;
+  speaks_the_users_language)
+    use_locales ru_RU.UTF-8 en_US.UTF-8
+    DJVU_SPLIT_LOCALEDIR=$(dirname "$program")/locale
+    export DJVU_SPLIT_LOCALEDIR
+    [ -f "$DJVU_SPLIT_LOCALEDIR/ru/LC_MESSAGES/djvu-split-script.mo" ] ||
+      fail "no Russian catalog in $DJVU_SPLIT_LOCALEDIR"
+    for pages in 1 2 5 21 40; do bash "$source_dir/tests/make-sample-document.sh" "p$pages.djvu" "$pages"; done
+    djvm -c big.djvu $(printf 'p40.djvu %.0s' {1..25})
+    mkdir volume
+    mount -t tmpfs -o size=48k tmpfs volume
+    cp p40.djvu volume/document.djvu
+    # says LANGUAGE ENVIRONMENT...: the runs in that environment, each
+    # message as the language has it, line for line.
+    says() {
+      local language=$1 line
+      shift
+      rm -rf p*-pages
+      "$@" "$program" p1.djvu p2.djvu p5.djvu p21.djvu missing.djvu > said.txt 2>&1 && status=0 || status=$?
+      "$@" "$program" volume/document.djvu >> said.txt 2>&1 && status=$status,0 || status=$status,$?
+      traced -f -qq -o /dev/null -e trace=openat -e inject=openat:signal=SIGINT:when=300 \
+        "$@" "$program" -j 1 big.djvu p2.djvu p1.djvu >> said.txt 2>&1 && status=$status,0 || status=$status,$?
+      [ "$status" = 2,1,130 ] || fail "$*: the runs ended with $status, not 2,1,130: $(cat said.txt)"
+      while IFS= read -r line; do
+        grep -qxE -- "$line" said.txt || fail "$* said no line '$line', but:
+$(cat said.txt)"
+      done < <(expected_words "$language")
+      [ "$(ls -A volume)" = document.djvu ] || fail "$*: the full volume holds: $(ls -A volume | tr '\n' ' ')"
+      check_split p21.djvu p21-pages/output
+    }
+    # expected_words LANGUAGE: the lines of those runs, as extended regular
+    # expressions.
+    expected_words() {
+      case $1 in
+        en)
+          cat << 'EOF'
+p1.djvu: saved 1 page in p1-pages/output
+p2.djvu: saved 2 pages in p2-pages/output
+p5.djvu: saved 5 pages in p5-pages/output
+p21.djvu: saved 21 pages in p21-pages/output
+djvu-split-document: no such document: missing.djvu
+4 of 5 documents split, 1 refused
+djvu-split-document: volume/document.djvu: cannot write volume/document-pages/output/[0-9]{4}.djvu: .+; nothing was kept
+djvu-split-document: big.djvu: interrupted; nothing was kept
+0 of 3 documents split, 1 failed, 2 not begun
+djvu-split-document: interrupted; what the run had made for unfinished documents is removed
+EOF
+          ;;
+        ru)
+          cat << 'EOF'
+p1.djvu: сохранена 1 страница в p1-pages/output
+p2.djvu: сохранены 2 страницы в p2-pages/output
+p5.djvu: сохранено 5 страниц в p5-pages/output
+p21.djvu: сохранена 21 страница в p21-pages/output
+djvu-split-document: нет такого документа: missing.djvu
+Разделено документов: 4 из 5, отклонено: 1
+djvu-split-document: volume/document.djvu: не удаётся записать volume/document-pages/output/[0-9]{4}.djvu: .+; всё созданное удалено
+djvu-split-document: big.djvu: прервано; всё созданное удалено
+Разделено документов: 0 из 3, с ошибкой: 1, не начато: 2
+djvu-split-document: прервано; всё, что запуск успел создать для незавершённых документов, удалено
+EOF
+          ;;
+      esac
+    }
+    says ru env LC_ALL=ru_RU.UTF-8
+    says ru env -u LC_ALL LANG=en_US.UTF-8 LANGUAGE=ru
+    says en env LC_ALL=C
+    says en env LC_ALL=en_US.UTF-8
+    # LANGUAGE counts only where the locale is not C, as gettext has it.
+    says en env LC_ALL=C LANGUAGE=ru
     ;;
   shared_dictionaries)
     bash "$source_dir/tests/make-sample-document.sh" sample.djvu 6
