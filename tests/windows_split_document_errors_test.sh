@@ -6,7 +6,8 @@
 # itself, and refuses the others. It leaves the caller's files alone and nothing of its
 # own. Of two names for one folder in a call, the second is refused; of two
 # runs of one document at once, one splits it and the other refuses. /?, -h
-# and --help print the usage. split-document.cmd, the shim for
+# and --help print the usage. It speaks Russian under a Russian Windows or
+# with LANGUAGE=ru, English with LANGUAGE=en or C. split-document.cmd, the shim for
 # old shortcuts, says so when the program is not beside it.
 # Usage: windows_split_document_errors_test.sh TOOL_EXE SPLITTER_EXE LAUNCHER_EXE SOURCE_DIR SCRATCH_DIR WINE...
 set -euo pipefail
@@ -100,6 +101,49 @@ for round in 1 2 3; do
   fi
   rm -rf document-pages
 done
+
+# In the user's language, from the catalogs the program carries: Russian
+# under a Russian Windows (Wine's interface language follows its locale),
+# and under an English one with LANGUAGE naming Russian; English where
+# LANGUAGE names English or C first, whatever the interface language. What
+# goes to a file is UTF-8, each line ending in CR LF.
+# expect_said LOCALE LANGUAGE LINE ARGUMENT...: the program, under Wine's
+# LOCALE and with LANGUAGE (empty: none), must end with status 2 and say
+# first on stderr exactly LINE.
+expect_said() {
+  local locale=$1 language=$2 line=$3 actual=0
+  shift 3
+  WINE_LOCALE=$locale LANGUAGE=$language "${wine[@]}" cmd /c "$program" "$@" > stdout.txt 2> stderr.txt || actual=$?
+  printf '%s\r\n' "$line" > expected.txt
+  head -n 1 stderr.txt > said.txt
+  if [ "$actual" != 2 ] || ! cmp -s expected.txt said.txt; then
+    echo "FAILED: under $locale with LANGUAGE='$language', $program $* should end with 2 and say '$line';" \
+      "it ended with $actual and said: $(cat stdout.txt stderr.txt)" >&2
+    od -c said.txt | head -n 8 >&2
+    failures=$((failures + 1))
+  fi
+}
+mkdir 'Папка с книгами'
+expect_said ru_RU.UTF-8 '' 'djvu-split-document: нет такого документа: missing.djvu' missing.djvu
+expect_said ru_RU.UTF-8 '' 'djvu-split-document: нет такого документа: Книга Ёжика.djvu' 'Книга Ёжика.djvu'
+expect_said ru_RU.UTF-8 '' 'djvu-split-document: Папка с книгами — не документ, а папка или устройство' \
+  'Папка с книгами'
+expect_said ru_RU.UTF-8 '' 'djvu-split-document: не указан ни один документ'
+expect_said en_US.UTF-8 ru 'djvu-split-document: нет такого документа: missing.djvu' missing.djvu
+expect_said en_US.UTF-8 de:ru_UA:en 'djvu-split-document: нет такого документа: missing.djvu' missing.djvu
+for language in en C en_GB:ru; do
+  expect_said ru_RU.UTF-8 "$language" 'djvu-split-document: no such document: missing.djvu' missing.djvu
+done
+# At a console: with a terminal for its input and output, Wine gives the
+# program a console, which it writes to with WriteConsoleW, and shows it in
+# the terminal in the locale's UTF-8. script(1) is the terminal here.
+printf '%q ' "${wine[@]}" cmd /c "$program" 'Книга Ёжика.djvu' > at-console.sh
+status=0
+WINE_LOCALE=ru_RU.UTF-8 LANGUAGE='' script -qec 'bash at-console.sh' /dev/null < /dev/null > console.txt || status=$?
+if [ "$status" -ne 2 ] || ! grep -qF 'djvu-split-document: нет такого документа: Книга Ёжика.djvu' console.txt; then
+  echo "FAILED: at a console under ru_RU.UTF-8 the program ended with $status and showed: $(cat console.txt)" >&2
+  failures=$((failures + 1))
+fi
 
 [ "$(cat holds-a-file/notes.txt)" = mine ] && [ "$(ls holds-a-file)" = notes.txt ] ||
   { echo "FAILED: holds-a-file was changed" >&2; failures=$((failures + 1)); }
