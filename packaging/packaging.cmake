@@ -52,9 +52,15 @@ else()
     compress(${PROJECT_SOURCE_DIR}/man/${page})
     list(APPEND man_pages ${generated}/${page}.gz)
   endforeach()
+  # djvu-split-document's page in other languages, which po4a translates and
+  # compresses at build time.
+  include(${PROJECT_SOURCE_DIR}/cmake/man_page_translations.cmake)
 
   install(TARGETS djvu-split-script djvu-split-document RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES ${man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  foreach(language ${translated_man_page_languages})
+    install(FILES ${translated_man_page_of_${language}}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/${language}/man1)
+  endforeach()
   install(FILES ${PROJECT_SOURCE_DIR}/debian/copyright ${generated}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
 

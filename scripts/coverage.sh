@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/ensure-packages.sh
 
-ensure_packages cmake make g++ gettext libgtest-dev googletest nlohmann-json3-dev gcovr
+ensure_packages cmake make g++ gettext po4a libgtest-dev googletest nlohmann-json3-dev gcovr
 
 rm -rf build/coverage
 cmake --workflow --preset coverage >/dev/null

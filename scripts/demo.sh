@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/ensure-packages.sh
 
-ensure_packages cmake make g++ gettext nlohmann-json3-dev djvulibre-bin
+ensure_packages cmake make g++ gettext po4a nlohmann-json3-dev djvulibre-bin
 
 cmake --workflow --preset release >/dev/null
 

@@ -22,7 +22,7 @@ cd "$(dirname "$0")/.."
 # bash-completion. gettext compiles the message catalogs and checks them
 # against the sources; the tests that speak Russian make their locale from
 # the locales package's sources.
-ensure_packages cmake make g++ gettext locales libgtest-dev googletest nlohmann-json3-dev djvulibre-bin minidjvu pdf2djvu python3 groff-base \
+ensure_packages cmake make g++ gettext po4a locales libgtest-dev googletest nlohmann-json3-dev djvulibre-bin minidjvu pdf2djvu python3 groff-base \
   strace xz-utils e2fsprogs procps jq bash-completion clang libclang-rt-dev libc++-dev libc++abi-dev lld \
   g++-mingw-w64-i686-posix \
   debootstrap bubblewrap autoconf automake libtool pkg-config \

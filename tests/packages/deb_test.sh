@@ -87,7 +87,10 @@ drwxr-xr-x root/root ./usr/share/locale/ru/LC_MESSAGES/
 drwxr-xr-x root/root ./usr/share/man/
 drwxr-xr-x root/root ./usr/share/man/man1/
 -rw-r--r-- root/root ./usr/share/man/man1/djvu-split-document.1.gz
--rw-r--r-- root/root ./usr/share/man/man1/djvu-split-script.1.gz"
+-rw-r--r-- root/root ./usr/share/man/man1/djvu-split-script.1.gz
+drwxr-xr-x root/root ./usr/share/man/ru/
+drwxr-xr-x root/root ./usr/share/man/ru/man1/
+-rw-r--r-- root/root ./usr/share/man/ru/man1/djvu-split-document.1.gz"
     listed=$(dpkg-deb --contents "$deb" | awk '$6 != "./" { print $1, $2, $6 }' | sort -k 3)
     [ "$listed" = "$expected" ] || fail "the package holds:
 $listed"
