@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/ensure-packages.sh
 
-ensure_packages cmake make g++ time strace
+ensure_packages cmake make g++ gettext po4a nlohmann-json3-dev time strace
 
 rounds=${1:-101}
 pages=9999

@@ -17,7 +17,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/ensure-packages.sh
 
-ensure_packages cmake make g++ djvulibre-bin groff ghostscript poppler-utils
+ensure_packages cmake make g++ gettext po4a djvulibre-bin groff ghostscript poppler-utils
 
 rounds=${1:-5}
 cmake --workflow --preset release > /dev/null
@@ -26,10 +26,12 @@ tool=$PWD/build/release/djvu-split-script
 work=$PWD/build/bench-split
 rm -rf "$work"
 mkdir -p "$work"
+# Their words stay English: they bind no catalog.
+messages=(src/messages.cc src/messages-posix.cc -DINSTALLED_LOCALE_FOLDER='""')
 g++ -std=c++20 -O2 -Isrc -o "$work/check_pages" bench/check_pages.cc src/saved_page_check.cc src/paths.cc \
-  src/file_system-posix.cc
+  src/file_system-posix.cc "${messages[@]}"
 g++ -std=c++20 -O2 -Isrc -o "$work/split_floor" bench/split_floor.cc src/djvu_document.cc src/djvu_directory.cc \
-  src/bzz_decoder.cc src/zp_decoder.cc
+  src/bzz_decoder.cc src/zp_decoder.cc "${messages[@]}"
 cd "$work"
 
 bash ../../tests/make-sample-document.sh forty.djvu 40
