@@ -8,6 +8,8 @@ find_program(MSGFMT msgfmt REQUIRED)
 set(text_domain djvu-split-script)
 set(translation_source_dir ${PROJECT_SOURCE_DIR}/po)
 file(STRINGS ${translation_source_dir}/LINGUAS translation_languages REGEX "^[^#]")
+# A language added there is built without configuring again by hand.
+set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${translation_source_dir}/LINGUAS)
 string(REGEX REPLACE "[ \t]+" ";" translation_languages "${translation_languages}")
 
 set(message_catalogs "")

@@ -55,7 +55,7 @@ bool is_indirect(const std::optional<std::string>& header) {
 
 // How djvused ended, for a message; empty for a clean exit.
 std::string how_djvused_ended(const ProcessEnd& end) {
-  // TRANSLATORS: %s is the name of a signal, such as SIGKILL.
+  // TRANSLATORS: %s names the signal, as in "signal 9 (Killed)".
   if (!end.signal.empty()) return format_message(tr(", djvused was ended by %s"), {end.signal});
   // TRANSLATORS: %s is djvused's exit status, a number.
   return end.exit_code == 0 ? "" : format_message(tr(", status %s"), {std::to_string(end.exit_code)});

@@ -16,6 +16,9 @@ scratch=$4
 shift 4
 wine=("$@")
 . "$source_dir/tests/shell_test_lib.sh"
+# The program's English, whatever the machine's locale.
+export LC_ALL=C.UTF-8
+unset LANGUAGE
 
 fresh_scratch "$scratch"
 scratch=$(realpath "$scratch")

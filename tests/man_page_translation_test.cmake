@@ -13,6 +13,9 @@
 #         -DLANGUAGE= -P man_page_translation_test.cmake
 
 cmake_minimum_required(VERSION 3.25)
+# The tools' words in English, which the checks below read.
+set(ENV{LC_ALL} C)
+unset(ENV{LANGUAGE})
 
 if(DEFINED PAGE)
   if(NOT EXISTS "${PAGE}")

@@ -25,6 +25,10 @@ windows_path() {
 # scratch and the array wine; and djvused_exe, the djvused.exe of
 # scripts/windows-host.sh.
 take_windows_test_arguments() {
+  # The program speaks the language of Wine's locale and of LANGUAGE; the
+  # tests read its English, but where a case sets another.
+  export LC_ALL=C.UTF-8
+  unset LANGUAGE
   tool=$1
   splitter=$2
   launcher=$3

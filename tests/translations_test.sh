@@ -11,6 +11,9 @@ set -euo pipefail
 source_dir=$1
 scratch=$2
 . "$source_dir/tests/shell_test_lib.sh"
+# msgfmt's and msgcmp's words in English, which the checks below read.
+export LC_ALL=C
+unset LANGUAGE
 fresh_scratch "$scratch"
 cd "$scratch"
 
