@@ -1,6 +1,7 @@
 #ifndef DJVU_SPLIT_SCRIPT_MESSAGES_H_
 #define DJVU_SPLIT_SCRIPT_MESSAGES_H_
 
+#include <concepts>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -13,6 +14,12 @@ const char* tr(const char* message);
 // The form of a message for count: English has one for 1 and one for the
 // rest, Russian three ("1 страница", "2 страницы", "5 страниц").
 const char* tr_plural(const char* singular, const char* plural, unsigned long count);
+// The same for a count of another integer type: a number of pages or
+// documents, never negative.
+template <std::integral Count>
+const char* tr_plural(const char* singular, const char* plural, Count count) {
+  return tr_plural(singular, plural, static_cast<unsigned long>(count));
+}
 
 // Takes the language from the user's settings: LANGUAGE, LC_ALL,
 // LC_MESSAGES and LANG on POSIX; LANGUAGE, else the user's interface
