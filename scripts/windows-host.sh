@@ -101,6 +101,33 @@ prepare_djvused() {
   rm -rf "$work"
 }
 
+# start_session: makes sure that a Wine session runs in $WINEPREFIX, making
+# the prefix first if it is missing. One session serves every program of a
+# test run: its wineserver stays a minute after the last program ends, where
+# Wine's own stays 3 seconds, and its Windows services are started here, with
+# their output in $WINEPREFIX.log. Otherwise nearly every test started and
+# ended a session of its own, and now and then a program that started as a
+# session ended failed ("recvmsg: Connection reset by peer"), or a service
+# that crashed as a session began or ended failed a test that had passed.
+# Calls at once take turns: the first one starts the session and the others
+# find it running.
+start_session() {
+  local wineserver=/usr/lib/x86_64-linux-gnu/wine/wineserver log=$WINEPREFIX.log status=0
+  mkdir -p "$WINEPREFIX"
+  (
+    flock 9
+    # Status 2: a wineserver runs in the prefix already.
+    (in_root "$wineserver" -p60) < /dev/null >> "$log" 2>&1 9>&- || status=$?
+    [ "$status" -eq 2 ] && exit 0
+    [ "$status" -eq 0 ] || exit 1
+    if [ -f "$WINEPREFIX/.made" ]; then
+      (in_root /usr/bin/wine cmd /c exit) < /dev/null >> "$log" 2>&1 9>&-
+    else
+      (in_root /usr/bin/wineboot --init) < /dev/null >> "$log" 2>&1 9>&- && touch "$WINEPREFIX/.made"
+    fi
+  ) 9> "$WINEPREFIX.lock" || fail "Wine could not start in the prefix $WINEPREFIX; see $log"
+}
+
 case ${1:-} in
   prepare)
     exec 9> "$cache/lock"
@@ -111,16 +138,7 @@ case ${1:-} in
   wine)
     shift
     [ -d "$wine_root" ] || fail "no Wine root in $wine_root; run: bash $0 prepare"
-    # Wine programs started at once into a missing prefix race to make it and
-    # fail; the first call makes it, and the others wait.
-    if [ -n "${WINEPREFIX:-}" ] && [ ! -f "$WINEPREFIX/.made" ]; then
-      mkdir -p "$(dirname "$WINEPREFIX")"
-      (
-        flock 9
-        [ -f "$WINEPREFIX/.made" ] && exit 0
-        (in_root /usr/bin/wineboot --init) && touch "$WINEPREFIX/.made"
-      ) 9> "$WINEPREFIX.lock" || fail "Wine could not make the prefix $WINEPREFIX"
-    fi
+    [ -z "${WINEPREFIX:-}" ] || start_session
     # By its full path: the root's /usr/bin/wine, never a wrapper that PATH finds.
     in_root /usr/bin/wine "$@"
     ;;
