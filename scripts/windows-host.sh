@@ -112,20 +112,31 @@ prepare_djvused() {
 # Calls at once take turns: the first one starts the session and the others
 # find it running.
 start_session() {
-  local wineserver=/usr/lib/x86_64-linux-gnu/wine/wineserver log=$WINEPREFIX.log status=0
+  local wineserver=/usr/lib/x86_64-linux-gnu/wine/wineserver
   mkdir -p "$WINEPREFIX"
   (
-    flock 9
-    # Status 2: a wineserver runs in the prefix already.
-    (in_root "$wineserver" -p60) < /dev/null >> "$log" 2>&1 9>&- || status=$?
-    [ "$status" -eq 2 ] && exit 0
-    [ "$status" -eq 0 ] || exit 1
-    if [ -f "$WINEPREFIX/.made" ]; then
-      (in_root /usr/bin/wine cmd /c exit) < /dev/null >> "$log" 2>&1 9>&-
-    else
-      (in_root /usr/bin/wineboot --init) < /dev/null >> "$log" 2>&1 9>&- && touch "$WINEPREFIX/.made"
+    # The wineserver and the services outlive this call: they hold the log
+    # and nothing else of the caller's, neither its pipes nor the lock.
+    for descriptor in /proc/"$BASHPID"/fd/*; do
+      descriptor=${descriptor##*/}
+      [ "$descriptor" -gt 2 ] && [ "$descriptor" -ne 9 ] && exec {descriptor}>&-
+    done
+    flock -w 300 9 || {
+      echo "another call has held $WINEPREFIX.lock for 5 minutes"
+      exit 1
+    }
+    local status=0
+    (in_root "$wineserver" -p60) 9>&- || status=$?
+    # Status 2: a wineserver runs in the prefix already; the call that started
+    # it booted the session, unless it failed to make the prefix.
+    [ "$status" -eq 0 ] || [ "$status" -eq 2 ] || exit 1
+    if [ ! -f "$WINEPREFIX/.made" ]; then
+      (in_root /usr/bin/wineboot --init) 9>&- && touch "$WINEPREFIX/.made"
+    elif [ "$status" -eq 0 ]; then
+      (in_root /usr/bin/wine cmd /c exit) 9>&-
     fi
-  ) 9> "$WINEPREFIX.lock" || fail "Wine could not start in the prefix $WINEPREFIX; see $log"
+  ) < /dev/null >> "$WINEPREFIX.log" 2>&1 9> "$WINEPREFIX.lock" ||
+    fail "Wine could not start in the prefix $WINEPREFIX; see $WINEPREFIX.log"
 }
 
 case ${1:-} in
