@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <string>
 
-#include "file_system.h"
-#include "paths.h"
-#include "saved_page_check.h"
+#include "platform/file_system.h"
+#include "split/paths.h"
+#include "djvu/saved_page_check.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

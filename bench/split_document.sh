@@ -29,11 +29,11 @@ work=$PWD/build/bench-split
 rm -rf "$work"
 mkdir -p "$work"
 # Their words stay English: they bind no catalog.
-messages=(src/messages.cc src/messages-posix.cc -DINSTALLED_LOCALE_FOLDER='""')
-g++ -std=c++20 -O2 -Isrc -o "$work/check_pages" bench/check_pages.cc src/saved_page_check.cc src/paths.cc \
-  src/file_system-posix.cc "${messages[@]}"
-g++ -std=c++20 -O2 -Isrc -o "$work/split_floor" bench/split_floor.cc src/djvu_document.cc src/djvu_directory.cc \
-  src/bzz_decoder.cc src/zp_decoder.cc "${messages[@]}"
+messages=(src/messages/messages.cc src/messages/messages-posix.cc -DINSTALLED_LOCALE_FOLDER='""')
+g++ -std=c++20 -O2 -Isrc -o "$work/check_pages" bench/check_pages.cc src/djvu/saved_page_check.cc src/split/paths.cc \
+  src/platform/file_system-posix.cc "${messages[@]}"
+g++ -std=c++20 -O2 -Isrc -o "$work/split_floor" bench/split_floor.cc src/djvu/djvu_document.cc src/djvu/djvu_directory.cc \
+  src/djvu/bzz_decoder.cc src/djvu/zp_decoder.cc "${messages[@]}"
 cd "$work"
 
 bash ../../tests/make-sample-document.sh forty.djvu 40

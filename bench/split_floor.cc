@@ -14,7 +14,7 @@
 #include <iterator>
 #include <string>
 
-#include "djvu_document.h"
+#include "djvu/djvu_document.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {

@@ -2,7 +2,7 @@
 # named by its file alone so that moving a line leaves the template as it
 # is, and without a creation date, so that the same sources give the same
 # template. Run with -DXGETTEXT= -DSOURCE_DIR= -DTEMPLATE= -DVERSION=.
-file(GLOB sources RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/src/*.cc)
+file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/src/*.cc)
 list(SORT sources)
 execute_process(
   COMMAND ${XGETTEXT} --language=C++ --from-code=UTF-8 --keyword= --keyword=tr --keyword=tr_plural:1,2

@@ -40,7 +40,6 @@ endif()
 # `cmake --build BUILD --target message_template` after a message changes;
 # a test fails while it lags behind the sources.
 find_program(XGETTEXT xgettext)
-set(message_sources_glob ${PROJECT_SOURCE_DIR}/src/*.cc)
 if(XGETTEXT)
   add_custom_target(message_template
     COMMAND ${CMAKE_COMMAND} -DXGETTEXT=${XGETTEXT} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}

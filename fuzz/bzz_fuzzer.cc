@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "bzz_decoder.h"
+#include "djvu/bzz_decoder.h"
 #include "oracle.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

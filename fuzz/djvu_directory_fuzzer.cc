@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "big_endian.h"
-#include "djvu_directory.h"
+#include "djvu/big_endian.h"
+#include "djvu/djvu_directory.h"
 #include "oracle.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -18,9 +18,9 @@
 #include <utility>
 #include <vector>
 
-#include "big_endian.h"
-#include "djvu_directory.h"
-#include "djvu_document.h"
+#include "djvu/big_endian.h"
+#include "djvu/djvu_directory.h"
+#include "djvu/djvu_document.h"
 #include "oracle.h"
 
 namespace {

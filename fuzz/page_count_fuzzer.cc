@@ -16,9 +16,9 @@
 #include <string>
 #include <string_view>
 
-#include "memory_disk.h"
-#include "page_count_file.h"
-#include "text_reader.h"
+#include "tool/memory_disk.h"
+#include "tool/page_count_file.h"
+#include "tool/text_reader.h"
 
 namespace {
 

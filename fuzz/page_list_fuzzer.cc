@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "page_selection.h"
+#include "split/page_selection.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "page_names.h"
+#include "split/page_names.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "code_page-win32.h"
+#include "platform/code_page-win32.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "djvu_document.h"
+#include "djvu/djvu_document.h"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "big_endian.h"
-#include "bzz_decoder.h"
-#include "djvu_directory.h"
-#include "zp_decoder.h"
+#include "djvu/big_endian.h"
+#include "djvu/bzz_decoder.h"
+#include "djvu/djvu_directory.h"
+#include "djvu/zp_decoder.h"
 
 namespace {
 

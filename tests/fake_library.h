@@ -11,10 +11,10 @@
 
 #include "expected_script.h"
 #include "fake_split_host.h"
-#include "paths.h"
-#include "run_marker.h"
-#include "saved_page_check.h"
-#include "split_run.h"
+#include "split/paths.h"
+#include "split/run_marker.h"
+#include "djvu/saved_page_check.h"
+#include "split/split_run.h"
 
 using Strings = std::vector<std::string>;
 

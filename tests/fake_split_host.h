@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "console.h"
-#include "djvused_host.h"
-#include "file_system.h"
-#include "processes.h"
+#include "platform/console.h"
+#include "platform/djvused_host.h"
+#include "platform/file_system.h"
+#include "platform/processes.h"
 
 // A one-page DjVu document as djvused saves it.
 std::string whole_page_bytes();

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "expected_script.h"
-#include "generator.h"
+#include "tool/generator.h"
 #include "virtual_file_system.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "generator.h"
+#include "tool/generator.h"
 
 #include <gtest/gtest.h>
 

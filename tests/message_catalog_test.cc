@@ -1,4 +1,4 @@
-#include "message_catalog.h"
+#include "messages/message_catalog.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "messages.h"
+#include "messages/messages.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "messages.h"
+#include "messages/messages.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "page_count_file.h"
+#include "tool/page_count_file.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "page_names.h"
+#include "split/page_names.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "page_selection.h"
+#include "split/page_selection.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "page_titles.h"
+#include "split/page_titles.h"
 
 #include <gtest/gtest.h>
 

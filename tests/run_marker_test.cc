@@ -1,4 +1,4 @@
-#include "run_marker.h"
+#include "split/run_marker.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "saved_page_check.h"
+#include "djvu/saved_page_check.h"
 
 #include <gtest/gtest.h>
 

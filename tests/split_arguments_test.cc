@@ -1,4 +1,4 @@
-#include "split_arguments.h"
+#include "split/split_arguments.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "split_json.h"
+#include "split/split_json.h"
 
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "paths.h"
+#include "split/paths.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "expected_script.h"
 #include "fake_library.h"
-#include "saved_page_check.h"
+#include "djvu/saved_page_check.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "split_run.h"
+#include "split/split_run.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +13,9 @@
 
 #include "expected_script.h"
 #include "fake_library.h"
-#include "paths.h"
-#include "run_folder.h"
-#include "saved_page_check.h"
+#include "split/paths.h"
+#include "split/run_folder.h"
+#include "djvu/saved_page_check.h"
 
 namespace {
 

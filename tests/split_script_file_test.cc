@@ -1,4 +1,4 @@
-#include "split_script_file.h"
+#include "tool/split_script_file.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "text_reader.h"
-#include "text_writer.h"
+#include "tool/text_reader.h"
+#include "tool/text_writer.h"
 #include "virtual_file_system.h"
 
 namespace {

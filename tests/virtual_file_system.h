@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "disk_interface.h"
+#include "platform/disk_interface.h"
 
 // An in-memory file system that records every call and can refuse, or cut
 // short, any of them. It follows the target platform's rules: read-only

@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
-#include "disk_interface.h"
+#include "platform/disk_interface.h"
 #include "expected_script.h"
-#include "generator.h"
+#include "tool/generator.h"
 #include "scratch_directory.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "expected_script.h"
-#include "generator.h"
+#include "tool/generator.h"
 #include "scratch_directory.h"
 
 namespace {

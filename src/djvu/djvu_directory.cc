@@ -1,0 +1,119 @@
+#include "djvu/djvu_directory.h"
+
+#include <algorithm>
+
+#include "djvu/big_endian.h"
+#include "djvu/bzz_decoder.h"
+#include "messages/messages.h"
+
+namespace {
+
+// What a directory's compressed part may hold: each entry's size and
+// flags, and its three names of at most a KiB each, which no real one comes
+// near; so a directory that claims more is refused before its blocks are
+// decoded.
+constexpr std::size_t kMaxBytesPerEntry = 4 + 3 * 1024;
+// No real directory comes near this once decoded: 65535 entries of ids
+// like "p00001.djvu" decode to about 1 MiB. A larger one goes to djvused.
+constexpr std::size_t kMaxDecoded = std::size_t{16} << 20;
+// Nor near this many bytes for each byte of its compressed part: sizes, ids
+// and titles compress a few times over, and bytes that decode to far more
+// are made to.
+constexpr std::size_t kMaxExpansion = 256;
+
+// The zero-terminated string at `at`, which moves past it; nothing where
+// the bytes end first.
+std::optional<std::string> take_string(std::string_view bytes, std::size_t& at) {
+  const std::size_t end = bytes.find('\0', at);
+  if (end == std::string_view::npos) return std::nullopt;
+  std::string text(bytes.substr(at, end - at));
+  at = end + 1;
+  return text;
+}
+
+}  // namespace
+
+std::optional<Directory> read_directory(std::string_view chunk, std::string& why, bool* refused) {
+  // TRANSLATORS: why the program leaves a document to djvused; "its" is the
+  // document's.
+  why = tr("its directory does not add up");
+  if (chunk.size() < 3) return std::nullopt;
+  const auto flags = static_cast<unsigned char>(chunk[0]);
+  if ((flags & 0x7F) != 1) {
+    // TRANSLATORS: why the program leaves a document to djvused; "its" is the
+    // document's.
+    why = tr("its directory is of a version the program does not know");
+    return std::nullopt;
+  }
+  Directory directory;
+  directory.bundled = (flags & 0x80) != 0;
+  const std::size_t count = read_big_endian(chunk, 1, 2);
+  std::size_t at = 3;
+  directory.entries.resize(count);
+  if (directory.bundled) {
+    if (chunk.size() - at < 4 * count) return std::nullopt;
+    for (DirectoryEntry& entry : directory.entries) {
+      entry.offset = read_big_endian(chunk, at, 4);
+      at += 4;
+    }
+  }
+  const std::string_view compressed = chunk.substr(at);
+  const std::uint64_t most = std::min<std::uint64_t>(kMaxDecoded, std::uint64_t{kMaxBytesPerEntry} * count);
+  BzzFault fault = BzzFault::kNotSound;
+  const std::optional<std::string> packed =
+      decode_bzz(compressed, static_cast<std::size_t>(most), &fault, kMaxExpansion);
+  if (!packed && fault == BzzFault::kMoreThanItsBytesHold) {
+    // TRANSLATORS: why the program cannot split a document; "its" is the
+    // document's.
+    why = tr("its directory decodes to far more than its bytes can hold");
+    if (refused) *refused = true;
+    return std::nullopt;
+  }
+  if (!packed || packed->size() < 4 * count) return std::nullopt;
+  const std::string_view bytes = *packed;
+  std::size_t next = 0;
+  for (DirectoryEntry& entry : directory.entries) {
+    entry.size = read_big_endian(bytes, next, 3);
+    next += 3;
+  }
+  std::vector<unsigned char> entry_flags(count);
+  for (unsigned char& entry_flag : entry_flags) entry_flag = static_cast<unsigned char>(bytes[next++]);
+  for (std::size_t index = 0; index < count; ++index) {
+    DirectoryEntry& entry = directory.entries[index];
+    switch (entry_flags[index] & 0x3F) {
+      case 0:
+        entry.kind = DirectoryEntry::Kind::kIncluded;
+        break;
+      case 1:
+        entry.kind = DirectoryEntry::Kind::kPage;
+        break;
+      case 2:
+        entry.kind = DirectoryEntry::Kind::kThumbnails;
+        break;
+      case 3:
+        entry.kind = DirectoryEntry::Kind::kSharedAnnotations;
+        break;
+      default:
+        // TRANSLATORS: why the program leaves a document to djvused; "its" is
+        // the document's.
+        why = tr("its directory lists a kind of file the program does not know");
+        return std::nullopt;
+    }
+    std::optional<std::string> id = take_string(bytes, next);
+    if (!id) return std::nullopt;
+    entry.id = *id;
+    entry.name = entry.id;
+    if ((entry_flags[index] & 0x80) != 0) {
+      std::optional<std::string> name = take_string(bytes, next);
+      if (!name) return std::nullopt;
+      entry.name = *name;
+    }
+    if ((entry_flags[index] & 0x40) != 0) {
+      std::optional<std::string> title = take_string(bytes, next);
+      if (!title) return std::nullopt;
+      if (*title != entry.id) entry.title = *title;
+    }
+  }
+  why.clear();
+  return directory;
+}

@@ -1,0 +1,611 @@
+// POSIX calls behind FileSystem.
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "platform/file_system.h"
+#include "platform/posix_io-posix.h"
+
+namespace {
+
+// Closes the descriptor when it goes out of scope.
+struct Descriptor {
+  int fd = -1;
+  explicit Descriptor(int descriptor) : fd(descriptor) {}
+  ~Descriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  // Closes now, reporting whether the last writes made it.
+  bool close() {
+    const int result = ::close(fd);
+    fd = -1;
+    return result == 0;
+  }
+};
+
+// A copy, for a folder on a file system without links (FAT on a USB stick).
+bool copy_file(const std::string& from, int folder, const std::string& to) {
+  Descriptor in(retry_if_interrupted([&] { return ::open(from.c_str(), O_RDONLY | O_CLOEXEC); }));
+  if (in.fd < 0) return false;
+  Descriptor out(retry_if_interrupted([&] {
+    return ::openat(folder, to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  }));
+  if (out.fd < 0) return false;
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t got = retry_if_interrupted([&] { return ::read(in.fd, buffer, sizeof buffer); });
+    if (got < 0) return false;
+    if (got == 0) break;
+    if (!write_all(out.fd, {buffer, static_cast<std::size_t>(got)})) return false;
+  }
+  return out.close();
+}
+
+}  // namespace
+
+namespace {
+
+FileSystem::Kind kind_of_status(const struct stat& status) {
+  if (S_ISREG(status.st_mode)) return FileSystem::Kind::kFile;
+  if (S_ISDIR(status.st_mode)) return FileSystem::Kind::kFolder;
+  if (S_ISLNK(status.st_mode)) return FileSystem::Kind::kLink;
+  return FileSystem::Kind::kOther;
+}
+
+// The names in a folder being read, without "." and ".."; nothing, with
+// errno, where the reading fails.
+std::optional<std::vector<std::string>> names_in(DIR* listing, bool files_only = false) {
+  std::vector<std::string> names;
+  errno = 0;
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    if (files_only && entry->d_type != DT_REG) {
+      // Where the file system does not tell the kind in the listing, a look.
+      struct stat status {};
+      const int saved = errno;
+      if (entry->d_type != DT_UNKNOWN ||
+          ::fstatat(::dirfd(listing), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+          !S_ISREG(status.st_mode)) {
+        errno = saved;
+        continue;
+      }
+      errno = saved;
+    }
+    names.push_back(name);
+  }
+  if (errno != 0) return std::nullopt;
+  return names;
+}
+
+// What a stat call tells: its result, and errno where it failed.
+FileSystem::Kind kind_after(int stat_result, const struct stat& status) {
+  if (stat_result == 0) return kind_of_status(status);
+  return errno == ENOENT || errno == ENOTDIR ? FileSystem::Kind::kMissing : FileSystem::Kind::kUnreachable;
+}
+
+}  // namespace
+
+namespace {
+
+thread_local unsigned long thread_error = 0;
+
+}  // namespace
+
+RealFileSystem::ThreadError RealFileSystem::error_;
+
+RealFileSystem::ThreadError::operator unsigned long() const { return thread_error; }
+
+RealFileSystem::ThreadError& RealFileSystem::ThreadError::operator=(unsigned long code) {
+  thread_error = code;
+  return *this;
+}
+
+bool RealFileSystem::note_failure() {
+  error_ = static_cast<unsigned long>(errno);
+  return false;
+}
+
+std::string RealFileSystem::last_error() { return std::strerror(static_cast<int>(error_)); }
+
+FileSystem::Kind RealFileSystem::kind_of(const std::string& path) {
+  struct stat status {};
+  const int result = ::stat(path.c_str(), &status);
+  if (result != 0) note_failure();
+  return kind_after(result, status);
+}
+
+FileSystem::Kind RealFileSystem::entry_kind(const std::string& path) {
+  struct stat status {};
+  const int result = ::lstat(path.c_str(), &status);
+  if (result != 0) note_failure();
+  return kind_after(result, status);
+}
+
+FileSystem::Made RealFileSystem::make_folder(const std::string& path) {
+  if (::mkdir(path.c_str(), 0777) == 0) return Made::kMade;
+  note_failure();
+  return errno == EEXIST ? Made::kAlreadyThere : Made::kFailed;
+}
+
+std::optional<std::vector<std::string>> RealFileSystem::list_folder(const std::string& path) {
+  const std::unique_ptr<DIR, int (*)(DIR*)> folder(::opendir(path.c_str()), ::closedir);
+  if (!folder) {
+    note_failure();
+    return std::nullopt;
+  }
+  std::optional<std::vector<std::string>> names = names_in(folder.get());
+  if (!names) note_failure();
+  return names;
+}
+
+bool RealFileSystem::remove_folder(const std::string& path) {
+  return ::rmdir(path.c_str()) == 0 || note_failure();
+}
+
+std::optional<std::string> RealFileSystem::read_open_file(int fd, std::size_t max_bytes) {
+  std::string contents;
+  char buffer[1 << 16];
+  while (contents.size() < max_bytes) {
+    const std::size_t want = std::min(sizeof buffer, max_bytes - contents.size());
+    const ssize_t got = retry_if_interrupted([&] { return ::read(fd, buffer, want); });
+    if (got < 0) {
+      note_failure();
+      return std::nullopt;
+    }
+    if (got == 0) break;
+    contents.append(buffer, static_cast<std::size_t>(got));
+  }
+  return contents;
+}
+
+std::optional<std::string> RealFileSystem::read_file(const std::string& path, std::size_t max_bytes) {
+  Descriptor file(retry_if_interrupted([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); }));
+  if (file.fd < 0) {
+    note_failure();
+    return std::nullopt;
+  }
+  return read_open_file(file.fd, max_bytes);
+}
+
+std::optional<FileSystem::Reader> RealFileSystem::open_to_read(const std::string& path) {
+  const int fd = retry_if_interrupted([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); });
+  if (fd < 0) {
+    note_failure();
+    return std::nullopt;
+  }
+  return fd;
+}
+
+bool RealFileSystem::read_at(Reader reader, std::uint64_t offset, std::size_t size, std::string& into) {
+  const std::size_t before = into.size();
+  into.resize(before + size);
+  char* const bytes = into.data() + before;
+  std::size_t got = 0;
+  while (got < size) {
+    const ssize_t read =
+        ::pread(static_cast<int>(reader), bytes + got, size - got, static_cast<off_t>(offset + got));
+    if (read < 0 && errno == EINTR) continue;
+    if (read < 0) {
+      note_failure();
+      into.resize(before);
+      return false;
+    }
+    if (read == 0) break;
+    got += static_cast<std::size_t>(read);
+  }
+  into.resize(before + got);
+  return true;
+}
+
+void RealFileSystem::close_reader(Reader reader) { ::close(static_cast<int>(reader)); }
+
+std::optional<FileSystem::Reader> RealFileSystem::open_to_read_in(Folder folder, const std::string& name) {
+  // Not blocking, so that a FIFO in its place cannot hold the run.
+  Descriptor file(retry_if_interrupted([&] {
+    return ::openat(static_cast<int>(folder), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  }));
+  struct stat status {};
+  if (file.fd < 0 || ::fstat(file.fd, &status) != 0) {
+    note_failure();
+    return std::nullopt;
+  }
+  if (!S_ISREG(status.st_mode)) {
+    errno = S_ISDIR(status.st_mode) ? EISDIR : ENXIO;
+    note_failure();
+    return std::nullopt;
+  }
+  const int fd = file.fd;
+  file.fd = -1;
+  return fd;
+}
+
+namespace {
+
+// A file is written and read back in pieces of this size: each piece is
+// read back while it is still in the processor's cache, and a page of any
+// size costs the same memory.
+constexpr std::size_t kPiece = std::size_t{256} << 10;
+
+// Whether the file holds these bytes at this offset; EIO where it holds
+// others or fewer.
+bool holds_at(int fd, std::uint64_t offset, std::string_view bytes, std::vector<char>& buffer) {
+  buffer.resize(bytes.size());
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t read = retry_if_interrupted([&] {
+      return ::pread(fd, buffer.data() + got, bytes.size() - got, static_cast<off_t>(offset + got));
+    });
+    if (read < 0) return false;
+    if (read == 0) break;
+    got += static_cast<std::size_t>(read);
+  }
+  if (got == bytes.size() && std::string_view(buffer.data(), got) == bytes) return true;
+  errno = EIO;
+  return false;
+}
+
+// Whether the file ends at this offset; EIO where it holds more.
+bool ends_at(int fd, std::uint64_t offset) {
+  char byte = 0;
+  const ssize_t read =
+      retry_if_interrupted([&] { return ::pread(fd, &byte, 1, static_cast<off_t>(offset)); });
+  if (read == 0) return true;
+  if (read > 0) errno = EIO;
+  return false;
+}
+
+// Writes the bytes into a new file of a folder, each piece read back as it
+// is written; a write that takes nothing (a full disk that reports no
+// error) counts as ENOSPC.
+bool write_whole(int folder, const std::string& name, std::string_view contents, bool& opened) {
+  Descriptor file(retry_if_interrupted([&] {
+    return ::openat(folder, name.c_str(), O_CREAT | O_EXCL | O_NOFOLLOW | O_RDWR | O_CLOEXEC, 0666);
+  }));
+  opened = file.fd >= 0;
+  if (!opened) return false;
+  std::vector<char> buffer;
+  for (std::size_t at = 0; at < contents.size(); at += kPiece) {
+    const std::string_view piece = contents.substr(at, kPiece);
+    errno = ENOSPC;
+    if (!write_all(file.fd, piece) || !holds_at(file.fd, at, piece, buffer)) return false;
+  }
+  return ends_at(file.fd, contents.size()) && file.close();
+}
+
+}  // namespace
+
+FileSystem::Made RealFileSystem::write_new_file(Folder folder, const std::string& name,
+                                                std::string_view contents) {
+  const int fd = static_cast<int>(folder);
+  bool opened = false;
+  if (write_whole(fd, name, contents, opened)) return Made::kMade;
+  note_failure();
+  if (opened) ::unlinkat(fd, name.c_str(), 0);  // made by this call, and cut short
+  return error_ == EEXIST ? Made::kAlreadyThere : Made::kFailed;
+}
+
+bool RealFileSystem::link_document(const std::string& document, Folder folder, const std::string& alias) {
+  const int fd = static_cast<int>(folder);
+  return ::symlinkat(document.c_str(), fd, alias.c_str()) == 0 ||
+         ::linkat(AT_FDCWD, document.c_str(), fd, alias.c_str(), 0) == 0 || copy_file(document, fd, alias) ||
+         note_failure();
+}
+
+// An alias goes as any file does, whatever the document's attributes.
+bool RealFileSystem::remove_alias(Folder, const std::string&, const std::string&) { return false; }
+
+std::string RealFileSystem::absolute_path(const std::string& path) {
+  if (!path.empty() && path[0] == '/') return path;
+  std::string folder(256, '\0');
+  while (::getcwd(folder.data(), folder.size()) == nullptr) {
+    if (errno != ERANGE) return path;
+    folder.resize(folder.size() * 2);
+  }
+  folder.resize(folder.find('\0'));
+  return folder + (folder.back() == '/' ? "" : "/") + path;
+}
+
+namespace {
+
+// An exclusive lock on the whole file for as long as the descriptor is open:
+// an open-file-description lock, which NFSv4 also honours and which two
+// descriptors of one process do not share; flock where the kernel lacks it.
+// False with errno; EAGAIN or EWOULDBLOCK where another holds it.
+bool lock_whole_file(int fd) {
+#ifdef F_OFD_SETLK
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  if (::fcntl(fd, F_OFD_SETLK, &whole) == 0) return true;
+  if (errno != EINVAL) {
+    if (errno == EACCES) errno = EAGAIN;
+    return false;
+  }
+#endif
+  return retry_if_interrupted([&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) == 0;
+}
+
+bool held_by_another(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
+
+}  // namespace
+
+FileSystem::Made RealFileSystem::make_held_file(Folder folder, const std::string& name,
+                                                std::string_view contents, Held& held) {
+  const int fd = retry_if_interrupted([&] {
+    return ::openat(static_cast<int>(folder), name.c_str(),
+                    O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  });
+  if (fd < 0) {
+    note_failure();
+    return error_ == EEXIST ? Made::kAlreadyThere : Made::kFailed;
+  }
+  if (!lock_whole_file(fd)) {
+    note_failure();
+    // Another caller took the lock between the making and the locking: the
+    // file is its now, and stays. Otherwise it goes, as no lock can be had.
+    const bool taken = held_by_another(static_cast<int>(error_));
+    const unsigned long why = error_;
+    if (!taken)
+      remove_held_file(fd, folder, name);
+    else
+      ::close(fd);
+    error_ = why;
+    return taken ? Made::kAlreadyThere : Made::kFailed;
+  }
+  // Taken over in between by another caller, which may have removed it since.
+  if (!is_held_at(fd, folder, name)) {
+    ::close(fd);
+    error_ = EEXIST;
+    return Made::kAlreadyThere;
+  }
+  errno = ENOSPC;
+  if (!write_all(fd, contents)) {
+    note_failure();
+    const unsigned long why = error_;
+    remove_held_file(fd, folder, name);  // made by this call, held, and cut short
+    error_ = why;
+    return Made::kFailed;
+  }
+  held = fd;
+  return Made::kMade;
+}
+
+FileSystem::Hold RealFileSystem::hold_file(Folder folder, const std::string& name, Held& held) {
+  // Never through a link, and never blocked by a pipe planted at the name.
+  const int fd = retry_if_interrupted([&] {
+    return ::openat(static_cast<int>(folder), name.c_str(),
+                    O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  });
+  if (fd < 0) {
+    note_failure();
+    if (error_ == ENOENT || error_ == ENOTDIR) return Hold::kMissing;
+    return error_ == ELOOP || error_ == EISDIR || error_ == ENXIO ? Hold::kNotAFile : Hold::kFailed;
+  }
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) {
+    note_failure();
+    ::close(fd);
+    return Hold::kFailed;
+  }
+  if (!S_ISREG(status.st_mode)) {
+    ::close(fd);
+    return Hold::kNotAFile;
+  }
+  if (!lock_whole_file(fd)) {
+    note_failure();
+    ::close(fd);
+    return held_by_another(static_cast<int>(error_)) ? Hold::kHeldElsewhere : Hold::kFailed;
+  }
+  held = fd;
+  return Hold::kHeld;
+}
+
+bool RealFileSystem::is_held_at(Held held, Folder folder, const std::string& name) {
+  struct stat of_held {};
+  struct stat of_path {};
+  if (::fstat(static_cast<int>(held), &of_held) != 0 ||
+      ::fstatat(static_cast<int>(folder), name.c_str(), &of_path, AT_SYMLINK_NOFOLLOW) != 0)
+    return note_failure();
+  if (S_ISREG(of_path.st_mode) && of_path.st_dev == of_held.st_dev && of_path.st_ino == of_held.st_ino)
+    return true;
+  errno = ESTALE;
+  return note_failure();
+}
+
+bool RealFileSystem::rewrite_held_file(Held held, std::string_view contents) {
+  const int fd = static_cast<int>(held);
+  if (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0) return note_failure();
+  errno = ENOSPC;
+  return write_all(fd, contents) || note_failure();
+}
+
+bool RealFileSystem::remove_held_file(Held held, Folder folder, const std::string& name) {
+  // Removed while still held, so that no other run takes it in between;
+  // one that is gone already needs no removing.
+  const bool removed = is_held_at(held, folder, name)
+                           ? ::unlinkat(static_cast<int>(folder), name.c_str(), 0) == 0 || note_failure()
+                           : error_ == ENOENT;
+  release(held);
+  return removed;
+}
+
+void RealFileSystem::release(Held held) { ::close(static_cast<int>(held)); }
+
+std::optional<bool> RealFileSystem::is_users_own(Folder folder) {
+  struct stat status {};
+  if (::fstat(static_cast<int>(folder), &status) != 0) {
+    note_failure();
+    return std::nullopt;
+  }
+  return status.st_uid == ::geteuid();
+}
+
+bool RealFileSystem::is_mount_point(const std::string& folder) {
+#ifdef STATX_ATTR_MOUNT_ROOT
+  struct statx extended {};
+  if (::statx(AT_FDCWD, folder.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &extended) == 0 &&
+      (extended.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0)
+    return (extended.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+#endif
+  // Where the kernel cannot tell (before Linux 5.8, or elsewhere), another
+  // device than its parent's; a bind mount within one file system passes.
+  struct stat status {};
+  struct stat parent {};
+  return ::lstat(folder.c_str(), &status) == 0 && ::stat((folder + "/..").c_str(), &parent) == 0 &&
+         status.st_dev != parent.st_dev;
+}
+
+namespace {
+
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+}  // namespace
+
+std::optional<FileSystem::Folder> RealFileSystem::open_folder(const std::string& path) {
+  const int fd = retry_if_interrupted([&] { return ::open(path.c_str(), kFolderFlags); });
+  if (fd < 0) {
+    note_failure();
+    return std::nullopt;
+  }
+  return fd;
+}
+
+std::optional<FileSystem::Folder> RealFileSystem::open_folder_in(Folder folder, const std::string& name) {
+  const int fd =
+      retry_if_interrupted([&] { return ::openat(static_cast<int>(folder), name.c_str(), kFolderFlags); });
+  if (fd < 0) {
+    note_failure();
+    return std::nullopt;
+  }
+  return fd;
+}
+
+void RealFileSystem::close_folder(Folder folder) { ::close(static_cast<int>(folder)); }
+
+FileSystem::Kind RealFileSystem::kind_in(Folder folder, const std::string& name) {
+  struct stat status {};
+  const int result = ::fstatat(static_cast<int>(folder), name.c_str(), &status, AT_SYMLINK_NOFOLLOW);
+  if (result != 0) note_failure();
+  return kind_after(result, status);
+}
+
+std::optional<std::vector<std::string>> RealFileSystem::list_held(Folder folder) {
+  return list_held_entries(folder, false);
+}
+
+std::optional<std::vector<std::string>> RealFileSystem::list_held_files(Folder folder) {
+  return list_held_entries(folder, true);
+}
+
+std::optional<std::vector<std::string>> RealFileSystem::list_held_entries(Folder folder, bool files_only) {
+  // A listing of its own, from the start, that leaves the held one open.
+  const int copy = ::fcntl(static_cast<int>(folder), F_DUPFD_CLOEXEC, 0);
+  DIR* listing = copy < 0 ? nullptr : ::fdopendir(copy);
+  if (listing == nullptr) {
+    note_failure();
+    if (copy >= 0) ::close(copy);
+    return std::nullopt;
+  }
+  const std::unique_ptr<DIR, int (*)(DIR*)> closed_at_the_end(listing, ::closedir);
+  ::rewinddir(listing);
+  std::optional<std::vector<std::string>> names = names_in(listing, files_only);
+  if (!names) note_failure();
+  return names;
+}
+
+bool RealFileSystem::remove_file_in(Folder folder, const std::string& name) {
+  return ::unlinkat(static_cast<int>(folder), name.c_str(), 0) == 0 || note_failure();
+}
+
+bool RealFileSystem::remove_folder_in(Folder folder, const std::string& name) {
+  return ::unlinkat(static_cast<int>(folder), name.c_str(), AT_REMOVEDIR) == 0 || note_failure();
+}
+
+std::string RealFileSystem::resolved_path(const std::string& path) {
+  const std::unique_ptr<char, void (*)(void*)> resolved(::realpath(path.c_str(), nullptr), ::free);
+  return resolved ? std::string(resolved.get()) : path;
+}
+
+std::optional<std::string> RealFileSystem::read_file_in(Folder folder, const std::string& name,
+                                                        std::size_t max_bytes) {
+  Descriptor file(retry_if_interrupted([&] {
+    return ::openat(static_cast<int>(folder), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  }));
+  if (file.fd < 0) {
+    note_failure();
+    return std::nullopt;
+  }
+  return read_open_file(file.fd, max_bytes);
+}
+
+bool RealFileSystem::move_file_between(Folder from, const std::string& name, Folder to) {
+  const int source = static_cast<int>(from);
+  const int target = static_cast<int>(to);
+  if (::renameat(source, name.c_str(), target, name.c_str()) == 0) return true;
+  if (errno != EXDEV) return note_failure();
+  // Onto another file system: copied, then removed.
+  Descriptor in(retry_if_interrupted(
+      [&] { return ::openat(source, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC); }));
+  Descriptor out(in.fd < 0 ? -1 : retry_if_interrupted([&] {
+    return ::openat(target, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  }));
+  if (in.fd < 0 || out.fd < 0) return note_failure();
+  const std::optional<std::string> bytes = read_open_file(in.fd, SIZE_MAX);
+  errno = ENOSPC;
+  if (!bytes || !write_all(out.fd, *bytes) || !out.close()) {
+    note_failure();
+    ::unlinkat(target, name.c_str(), 0);
+    return false;
+  }
+  return ::unlinkat(source, name.c_str(), 0) == 0 || note_failure();
+}
+
+FileSystem::Made RealFileSystem::rename_in(Folder folder, const std::string& from, const std::string& to) {
+  const int held = static_cast<int>(folder);
+  const auto failed = [this] {
+    note_failure();
+    return errno == EEXIST ? Made::kAlreadyThere : Made::kFailed;
+  };
+#ifdef RENAME_NOREPLACE
+  if (::renameat2(held, from.c_str(), held, to.c_str(), RENAME_NOREPLACE) == 0) return Made::kMade;
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return failed();
+#endif
+  // Where the file system cannot refuse to replace in the rename itself: a
+  // second name, which cannot replace anything, then the first removed.
+  if (::linkat(held, from.c_str(), held, to.c_str(), 0) == 0) {
+    if (::unlinkat(held, from.c_str(), 0) == 0) return Made::kMade;
+    note_failure();
+    ::unlinkat(held, to.c_str(), 0);
+    return Made::kFailed;
+  }
+  if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP) return failed();
+  // Nor links (FAT): the name is looked for first. Only this run writes in
+  // the folder it made.
+  struct stat status {};
+  if (::fstatat(held, to.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
+    errno = EEXIST;
+    return failed();
+  }
+  if (errno != ENOENT || ::renameat(held, from.c_str(), held, to.c_str()) != 0) return failed();
+  return Made::kMade;
+}
+
+FileSystem::Made RealFileSystem::make_folder_in(Folder folder, const std::string& name) {
+  if (::mkdirat(static_cast<int>(folder), name.c_str(), 0777) == 0) return Made::kMade;
+  note_failure();
+  return errno == EEXIST ? Made::kAlreadyThere : Made::kFailed;
+}

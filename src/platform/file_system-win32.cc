@@ -1,0 +1,622 @@
+// Win32 calls behind FileSystem: the wide ones, so that a name may be in any
+// script whatever the ANSI code page.
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "platform/file_system.h"
+#include "platform/wide_text-win32.h"
+
+namespace {
+
+// Closes the handle when it goes out of scope.
+struct Handle {
+  HANDLE handle;
+  explicit Handle(HANDLE h) : handle(h) {}
+  ~Handle() {
+    if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+  }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  bool valid() const { return handle != INVALID_HANDLE_VALUE; }
+  // Closes now, reporting whether the last writes made it.
+  bool close() {
+    const bool closed = CloseHandle(handle) != 0;
+    handle = INVALID_HANDLE_VALUE;
+    return closed;
+  }
+};
+
+// The path of an entry of a held folder; "" for a folder that is not held,
+// which no call opens.
+std::string path_in(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return "";
+  return folder + (folder.back() == '\\' || folder.back() == '/' ? "" : "\\") + name;
+}
+
+// The place to read or write from, for a handle opened for plain reads and
+// writes, which takes an OVERLAPPED's offset as that place (Windows XP too).
+OVERLAPPED at_offset(std::uint64_t offset) {
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFU);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  return at;
+}
+
+}  // namespace
+
+namespace {
+
+// The slot of each thread's own storage that holds its error, taken before
+// main runs: XP has it, where the C++ runtime's thread_local would need
+// more than XP has.
+const DWORD error_slot = TlsAlloc();
+
+// The lock of every file system's folder_paths_: a critical section, which
+// XP has, set up before main runs.
+struct FolderPathsLock {
+  CRITICAL_SECTION section;
+  FolderPathsLock() { InitializeCriticalSection(&section); }
+} folder_paths_lock;
+
+class FolderPathsLocked {
+ public:
+  FolderPathsLocked() { EnterCriticalSection(&folder_paths_lock.section); }
+  ~FolderPathsLocked() { LeaveCriticalSection(&folder_paths_lock.section); }
+  FolderPathsLocked(const FolderPathsLocked&) = delete;
+  FolderPathsLocked& operator=(const FolderPathsLocked&) = delete;
+};
+
+}  // namespace
+
+RealFileSystem::ThreadError RealFileSystem::error_;
+
+// TlsGetValue sets the last error to 0: note_failure takes GetLastError()
+// before anything reads error_.
+RealFileSystem::ThreadError::operator unsigned long() const {
+  return static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(TlsGetValue(error_slot)));
+}
+
+RealFileSystem::ThreadError& RealFileSystem::ThreadError::operator=(unsigned long code) {
+  TlsSetValue(error_slot, reinterpret_cast<void*>(static_cast<std::uintptr_t>(code)));
+  return *this;
+}
+
+std::string RealFileSystem::held_path(Folder folder) {
+  const FolderPathsLocked locked;
+  const auto held = folder_paths_.find(folder);
+  return held == folder_paths_.end() ? std::string() : held->second;
+}
+
+bool RealFileSystem::note_failure() {
+  error_ = GetLastError();
+  return false;
+}
+
+std::string RealFileSystem::last_error() { return system_message(static_cast<DWORD>(error_)); }
+
+// A link's own attributes tell whether it leads to a folder or a file.
+FileSystem::Kind RealFileSystem::kind_of(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(to_wide(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    note_failure();
+    return error_ == ERROR_FILE_NOT_FOUND || error_ == ERROR_PATH_NOT_FOUND ? Kind::kMissing
+                                                                            : Kind::kUnreachable;
+  }
+  return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? Kind::kFolder : Kind::kFile;
+}
+
+FileSystem::Kind RealFileSystem::entry_kind(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(to_wide(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    note_failure();
+    return error_ == ERROR_FILE_NOT_FOUND || error_ == ERROR_PATH_NOT_FOUND ? Kind::kMissing
+                                                                            : Kind::kUnreachable;
+  }
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return Kind::kLink;
+  return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? Kind::kFolder : Kind::kFile;
+}
+
+FileSystem::Made RealFileSystem::make_folder(const std::string& path) {
+  if (CreateDirectoryW(to_wide(path).c_str(), nullptr)) return Made::kMade;
+  note_failure();
+  return error_ == ERROR_ALREADY_EXISTS ? Made::kAlreadyThere : Made::kFailed;
+}
+
+std::optional<std::vector<std::string>> RealFileSystem::list_folder(const std::string& path) {
+  return list_entries(path, false);
+}
+
+std::optional<std::vector<std::string>> RealFileSystem::list_entries(const std::string& path,
+                                                                     bool files_only) {
+  std::wstring pattern = to_wide(path);
+  if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/') pattern += L'\\';
+  pattern += L'*';
+  WIN32_FIND_DATAW entry{};
+  const HANDLE search = FindFirstFileW(pattern.c_str(), &entry);
+  if (search == INVALID_HANDLE_VALUE) {
+    note_failure();
+    return std::nullopt;
+  }
+  std::vector<std::string> names;
+  do {
+    const std::wstring name = entry.cFileName;
+    const bool file = (entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT |
+                                                 FILE_ATTRIBUTE_DEVICE)) == 0;
+    if (name != L"." && name != L".." && (file || !files_only)) names.push_back(to_utf8(name));
+  } while (FindNextFileW(search, &entry));
+  const bool complete = GetLastError() == ERROR_NO_MORE_FILES;
+  if (!complete) note_failure();
+  FindClose(search);
+  if (!complete) return std::nullopt;
+  return names;
+}
+
+bool RealFileSystem::remove_folder(const std::string& path) {
+  return RemoveDirectoryW(to_wide(path).c_str()) != 0 || note_failure();
+}
+
+std::optional<std::string> RealFileSystem::read_file(const std::string& path, std::size_t max_bytes) {
+  Handle file(CreateFileW(to_wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) {
+    note_failure();
+    return std::nullopt;
+  }
+  std::string contents;
+  char buffer[1 << 16];
+  while (contents.size() < max_bytes) {
+    const auto want = static_cast<DWORD>(std::min(sizeof buffer, max_bytes - contents.size()));
+    DWORD got = 0;
+    if (!ReadFile(file.handle, buffer, want, &got, nullptr)) {
+      note_failure();
+      return std::nullopt;
+    }
+    if (got == 0) break;
+    contents.append(buffer, got);
+  }
+  return contents;
+}
+
+std::optional<FileSystem::Reader> RealFileSystem::open_to_read(const std::string& path) {
+  const HANDLE file = CreateFileW(to_wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    note_failure();
+    return std::nullopt;
+  }
+  return reinterpret_cast<Reader>(file);
+}
+
+bool RealFileSystem::read_at(Reader reader, std::uint64_t offset, std::size_t size, std::string& into) {
+  const std::size_t before = into.size();
+  into.resize(before + size);
+  char* const bytes = into.data() + before;
+  std::size_t got = 0;
+  while (got < size) {
+    OVERLAPPED at = at_offset(offset + got);
+    const auto want = static_cast<DWORD>(std::min<std::size_t>(size - got, 1U << 20));
+    DWORD read = 0;
+    if (!ReadFile(reinterpret_cast<HANDLE>(reader), bytes + got, want, &read, &at)) {
+      if (GetLastError() == ERROR_HANDLE_EOF) break;
+      note_failure();
+      into.resize(before);
+      return false;
+    }
+    if (read == 0) break;
+    got += read;
+  }
+  into.resize(before + got);
+  return true;
+}
+
+void RealFileSystem::close_reader(Reader reader) { CloseHandle(reinterpret_cast<HANDLE>(reader)); }
+
+std::optional<FileSystem::Reader> RealFileSystem::open_to_read_in(Folder folder, const std::string& name) {
+  // The link itself where the name is one, to be refused below; a device
+  // name (CON, NUL) opens the device, which is no disk file.
+  const HANDLE file = CreateFileW(to_wide(path_in(held_path(folder), name)).c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    note_failure();
+    return std::nullopt;
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &info) ||
+      (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
+    CloseHandle(file);
+    SetLastError(ERROR_CANT_ACCESS_FILE);
+    note_failure();
+    return std::nullopt;
+  }
+  return reinterpret_cast<Reader>(file);
+}
+
+namespace {
+
+// A file is written and read back in pieces of this size: each piece is
+// read back while it is still in the processor's cache, and a page of any
+// size costs the same memory.
+constexpr std::size_t kPiece = std::size_t{256} << 10;
+
+// Writes the bytes at this offset; a write that takes nothing counts as a
+// full disk.
+bool write_at(HANDLE file, std::uint64_t offset, std::string_view bytes) {
+  while (!bytes.empty()) {
+    OVERLAPPED at = at_offset(offset);
+    DWORD taken = 0;
+    if (!WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &taken, &at)) return false;
+    if (taken == 0) {
+      SetLastError(ERROR_DISK_FULL);
+      return false;
+    }
+    bytes.remove_prefix(taken);
+    offset += taken;
+  }
+  return true;
+}
+
+// Whether the file holds these bytes at this offset; ERROR_IO_DEVICE where
+// it holds others or fewer.
+bool holds_at(HANDLE file, std::uint64_t offset, std::string_view bytes, std::vector<char>& buffer) {
+  buffer.resize(bytes.size());
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    OVERLAPPED at = at_offset(offset + got);
+    DWORD read = 0;
+    if (!ReadFile(file, buffer.data() + got, static_cast<DWORD>(bytes.size() - got), &read, &at)) {
+      if (GetLastError() == ERROR_HANDLE_EOF) break;
+      return false;
+    }
+    if (read == 0) break;
+    got += read;
+  }
+  if (got == bytes.size() && std::string_view(buffer.data(), got) == bytes) return true;
+  SetLastError(ERROR_IO_DEVICE);
+  return false;
+}
+
+// Whether the file ends at this offset.
+bool ends_at(HANDLE file, std::uint64_t offset) {
+  OVERLAPPED at = at_offset(offset);
+  char byte = 0;
+  DWORD read = 0;
+  if (!ReadFile(file, &byte, 1, &read, &at)) return GetLastError() == ERROR_HANDLE_EOF;
+  if (read == 0) return true;
+  SetLastError(ERROR_IO_DEVICE);
+  return false;
+}
+
+// Writes the bytes into a file made with this disposition, each piece read
+// back as it is written.
+bool write_whole(const std::wstring& path, DWORD disposition, std::string_view contents, bool& opened) {
+  Handle file(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, disposition,
+                          FILE_ATTRIBUTE_NORMAL, nullptr));
+  opened = file.valid();
+  if (!opened) return false;
+  std::vector<char> buffer;
+  for (std::size_t at = 0; at < contents.size(); at += kPiece) {
+    const std::string_view piece = contents.substr(at, kPiece);
+    if (!write_at(file.handle, at, piece) || !holds_at(file.handle, at, piece, buffer)) return false;
+  }
+  return ends_at(file.handle, contents.size()) && file.close();
+}
+
+}  // namespace
+
+FileSystem::Made RealFileSystem::write_new_file(Folder folder, const std::string& name,
+                                                std::string_view contents) {
+  const std::string path = path_in(held_path(folder), name);
+  bool opened = false;
+  if (write_whole(to_wide(path), CREATE_NEW, contents, opened)) return Made::kMade;
+  note_failure();
+  if (opened) DeleteFileW(to_wide(path).c_str());  // made by this call, and cut short
+  return error_ == ERROR_FILE_EXISTS ? Made::kAlreadyThere : Made::kFailed;
+}
+
+// A hard link where the volume has them (NTFS), a copy elsewhere (FAT, a
+// network share, another volume).
+bool RealFileSystem::link_document(const std::string& document, Folder folder, const std::string& alias) {
+  const std::wstring from = to_wide(document);
+  const std::wstring to = to_wide(path_in(held_path(folder), alias));
+  return CreateHardLinkW(to.c_str(), from.c_str(), nullptr) != 0 ||
+         CopyFileW(from.c_str(), to.c_str(), TRUE) != 0 || note_failure();
+}
+
+namespace {
+
+// The identity of a file and its number of names, opened without following a
+// link and without sharing anything away.
+bool file_information(const std::wstring& path, BY_HANDLE_FILE_INFORMATION& info) {
+  const HANDLE file =
+      CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  const bool got = GetFileInformationByHandle(file, &info) != 0;
+  CloseHandle(file);
+  return got;
+}
+
+}  // namespace
+
+// A read-only alias cannot be deleted, and a hard link shares the document's
+// attributes: the alias loses its read-only attribute for its removal, where
+// it is the document itself or a copy with no other name, and the document
+// gets its own attributes back.
+bool RealFileSystem::remove_alias(Folder folder, const std::string& alias, const std::string& document) {
+  const std::wstring wide_alias = to_wide(path_in(held_path(folder), alias));
+  if (DeleteFileW(wide_alias.c_str())) return true;
+  note_failure();
+  const unsigned long why = error_;
+  const std::wstring wide_document = to_wide(document);
+  BY_HANDLE_FILE_INFORMATION of_alias{};
+  BY_HANDLE_FILE_INFORMATION of_document{};
+  if (why != ERROR_ACCESS_DENIED || !file_information(wide_alias, of_alias) ||
+      (of_alias.dwFileAttributes & FILE_ATTRIBUTE_READONLY) == 0)
+    return false;
+  const bool linked = file_information(wide_document, of_document) &&
+                      of_alias.dwVolumeSerialNumber == of_document.dwVolumeSerialNumber &&
+                      of_alias.nFileIndexHigh == of_document.nFileIndexHigh &&
+                      of_alias.nFileIndexLow == of_document.nFileIndexLow;
+  if (!linked && of_alias.nNumberOfLinks != 1) return false;  // another file's name: not the run's to change
+  const DWORD attributes = of_alias.dwFileAttributes;
+  if (!SetFileAttributesW(wide_alias.c_str(), attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY)))
+    return note_failure();
+  const bool removed = DeleteFileW(wide_alias.c_str()) != 0 || note_failure();
+  if (linked)
+    SetFileAttributesW(wide_document.c_str(), attributes);
+  else if (!removed)
+    SetFileAttributesW(wide_alias.c_str(), attributes);
+  return removed;
+}
+
+std::string RealFileSystem::absolute_path(const std::string& path) {
+  const std::wstring wide = to_wide(path);
+  const DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return path;
+  std::wstring full(size, L'\0');
+  const DWORD length = GetFullPathNameW(wide.c_str(), size, full.data(), nullptr);
+  if (length == 0 || length >= size) return path;
+  full.resize(length);
+  return to_utf8(full);
+}
+
+namespace {
+
+// The lock: one byte far past the end of any marker, so that others may
+// still read the file for its words while a run holds it.
+constexpr DWORD kLockedByte = 0x7FFFFFFF;
+
+bool lock_far_byte(HANDLE file) {
+  OVERLAPPED at{};
+  at.Offset = kLockedByte;
+  return LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at) != 0;
+}
+
+bool held_by_another(DWORD error) {
+  return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+}
+
+constexpr DWORD kNotPlain = FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY;
+
+bool is_plain_file(HANDLE file) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  return GetFileInformationByHandle(file, &info) && (info.dwFileAttributes & kNotPlain) == 0;
+}
+
+// Whether other is open on the same plain file as one, by volume and file number.
+bool same_file(HANDLE one, HANDLE other) {
+  BY_HANDLE_FILE_INFORMATION first{};
+  BY_HANDLE_FILE_INFORMATION second{};
+  return GetFileInformationByHandle(one, &first) && GetFileInformationByHandle(other, &second) &&
+         first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+         first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow &&
+         (second.dwFileAttributes & kNotPlain) == 0;
+}
+
+HANDLE handle_of(FileSystem::Held held) { return reinterpret_cast<HANDLE>(held); }
+
+}  // namespace
+
+// Held open without write or delete sharing, so that no other process can
+// change, rename or remove it, and locked as well, which a share honours.
+FileSystem::Made RealFileSystem::make_held_file(Folder folder, const std::string& name,
+                                                std::string_view contents, Held& held) {
+  const std::string path = path_in(held_path(folder), name);
+  const HANDLE file = CreateFileW(to_wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                                  nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    note_failure();
+    return error_ == ERROR_FILE_EXISTS || error_ == ERROR_ALREADY_EXISTS ? Made::kAlreadyThere
+                                                                         : Made::kFailed;
+  }
+  held = reinterpret_cast<Held>(file);
+  if (!lock_far_byte(file) || !rewrite_held_file(held, contents)) {
+    note_failure();
+    const unsigned long why = error_;
+    CloseHandle(file);
+    DeleteFileW(to_wide(path).c_str());  // made by this call, and cut short
+    error_ = why;
+    return Made::kFailed;
+  }
+  return Made::kMade;
+}
+
+FileSystem::Hold RealFileSystem::hold_file(Folder folder, const std::string& name, Held& held) {
+  const std::wstring wide = to_wide(path_in(held_path(folder), name));
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    note_failure();
+    return error_ == ERROR_FILE_NOT_FOUND || error_ == ERROR_PATH_NOT_FOUND ? Hold::kMissing : Hold::kFailed;
+  }
+  if ((attributes & (kNotPlain | FILE_ATTRIBUTE_DEVICE)) != 0) return Hold::kNotAFile;
+  const HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    note_failure();
+    if (held_by_another(static_cast<DWORD>(error_))) return Hold::kHeldElsewhere;
+    return error_ == ERROR_FILE_NOT_FOUND || error_ == ERROR_PATH_NOT_FOUND ? Hold::kMissing : Hold::kFailed;
+  }
+  // What was opened is what was looked at: neither a link nor a folder.
+  if (!is_plain_file(file)) {
+    note_failure();
+    CloseHandle(file);
+    return Hold::kNotAFile;
+  }
+  if (!lock_far_byte(file)) {
+    note_failure();
+    CloseHandle(file);
+    return held_by_another(static_cast<DWORD>(error_)) ? Hold::kHeldElsewhere : Hold::kFailed;
+  }
+  held = reinterpret_cast<Held>(file);
+  return Hold::kHeld;
+}
+
+bool RealFileSystem::is_held_at(Held held, Folder folder, const std::string& name) {
+  // Attributes alone can be read whatever the holder shares.
+  Handle named(CreateFileW(to_wide(path_in(held_path(folder), name)).c_str(), FILE_READ_ATTRIBUTES,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!named.valid()) return note_failure();
+  if (same_file(handle_of(held), named.handle)) return true;
+  SetLastError(ERROR_FILE_INVALID);
+  return note_failure();
+}
+
+bool RealFileSystem::rewrite_held_file(Held held, std::string_view contents) {
+  const HANDLE file = handle_of(held);
+  if (SetFilePointer(file, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER || !SetEndOfFile(file))
+    return note_failure();
+  while (!contents.empty()) {
+    DWORD taken = 0;
+    const auto size = static_cast<DWORD>(std::min<std::size_t>(contents.size(), 1 << 20));
+    if (!WriteFile(file, contents.data(), size, &taken, nullptr)) return note_failure();
+    if (taken == 0) {
+      SetLastError(ERROR_DISK_FULL);
+      return note_failure();
+    }
+    contents.remove_prefix(taken);
+  }
+  return true;
+}
+
+// A file held without delete sharing cannot be removed while it is open,
+// by its holder either, whose handle has no delete access: it is let go
+// first, and if another process takes it in that instant, the removal fails
+// and the file stays.
+bool RealFileSystem::remove_held_file(Held held, Folder folder, const std::string& name) {
+  const std::string path = path_in(held_path(folder), name);
+  const bool still_there = is_held_at(held, folder, name);
+  release(held);
+  if (!still_there) return error_ == ERROR_FILE_NOT_FOUND;  // gone already, or another file now
+  return DeleteFileW(to_wide(path).c_str()) != 0 || note_failure();
+}
+
+void RealFileSystem::release(Held held) { CloseHandle(handle_of(held)); }
+
+std::optional<bool> RealFileSystem::is_users_own(Folder) { return true; }
+
+// A volume mounted in a folder makes it a reparse point, which entry_kind
+// already tells as a link.
+bool RealFileSystem::is_mount_point(const std::string& folder) {
+  const DWORD attributes = GetFileAttributesW(to_wide(folder).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+// Open without delete sharing: no other process can rename, remove or
+// replace the folder while the run works in it, so its path keeps leading
+// to it, and calls go by path.
+std::optional<FileSystem::Folder> RealFileSystem::open_folder(const std::string& path) {
+  const HANDLE folder = CreateFileW(to_wide(path).c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (folder == INVALID_HANDLE_VALUE) {
+    note_failure();
+    return std::nullopt;
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(folder, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    CloseHandle(folder);
+    SetLastError(ERROR_DIRECTORY);
+    note_failure();
+    return std::nullopt;
+  }
+  const auto held = reinterpret_cast<Folder>(folder);
+  const FolderPathsLocked locked;
+  folder_paths_[held] = path;
+  return held;
+}
+
+std::optional<FileSystem::Folder> RealFileSystem::open_folder_in(Folder folder, const std::string& name) {
+  return open_folder(path_in(held_path(folder), name));
+}
+
+void RealFileSystem::close_folder(Folder folder) {
+  {
+    const FolderPathsLocked locked;
+    folder_paths_.erase(folder);
+  }
+  CloseHandle(handle_of(folder));
+}
+
+FileSystem::Kind RealFileSystem::kind_in(Folder folder, const std::string& name) {
+  return entry_kind(path_in(held_path(folder), name));
+}
+
+std::optional<std::vector<std::string>> RealFileSystem::list_held(Folder folder) {
+  return list_folder(held_path(folder));
+}
+
+std::optional<std::vector<std::string>> RealFileSystem::list_held_files(Folder folder) {
+  return list_entries(held_path(folder), true);
+}
+
+// A link planted in place of a file is removed itself, never what it
+// leads to.
+bool RealFileSystem::remove_file_in(Folder folder, const std::string& name) {
+  return DeleteFileW(to_wide(path_in(held_path(folder), name)).c_str()) != 0 || note_failure();
+}
+
+bool RealFileSystem::remove_folder_in(Folder folder, const std::string& name) {
+  return remove_folder(path_in(held_path(folder), name));
+}
+
+// XP has no call that tells where a junction leads: a folder given as one is
+// refused when it is opened.
+std::string RealFileSystem::resolved_path(const std::string& path) { return path; }
+
+std::optional<std::string> RealFileSystem::read_file_in(Folder folder, const std::string& name,
+                                                        std::size_t max_bytes) {
+  const std::string path = path_in(held_path(folder), name);
+  if (entry_kind(path) == Kind::kLink) {
+    SetLastError(ERROR_CANT_ACCESS_FILE);
+    note_failure();
+    return std::nullopt;
+  }
+  return read_file(path, max_bytes);
+}
+
+bool RealFileSystem::move_file_between(Folder from, const std::string& name, Folder to) {
+  // On another volume by copying it there; of two callers only one moves it.
+  return MoveFileExW(to_wide(path_in(held_path(from), name)).c_str(),
+                     to_wide(path_in(held_path(to), name)).c_str(), MOVEFILE_COPY_ALLOWED) != 0 ||
+         note_failure();
+}
+
+FileSystem::Made RealFileSystem::rename_in(Folder folder, const std::string& from, const std::string& to) {
+  // Without MOVEFILE_REPLACE_EXISTING, an entry of that name in any case stays.
+  const std::string place = held_path(folder);
+  if (MoveFileExW(to_wide(path_in(place, from)).c_str(), to_wide(path_in(place, to)).c_str(), 0) != 0)
+    return Made::kMade;
+  note_failure();
+  return error_ == ERROR_ALREADY_EXISTS || error_ == ERROR_FILE_EXISTS ? Made::kAlreadyThere : Made::kFailed;
+}
+
+FileSystem::Made RealFileSystem::make_folder_in(Folder folder, const std::string& name) {
+  return make_folder(path_in(held_path(folder), name));
+}

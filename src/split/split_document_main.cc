@@ -1,0 +1,24 @@
+#include "split/split_document_main.h"
+
+#include "platform/console.h"
+#include "platform/djvused_host.h"
+#include "platform/file_system.h"
+#include "messages/messages.h"
+#include "split/paths.h"
+#include "platform/processes.h"
+#include "split/split_arguments.h"
+#include "split/split_run.h"
+
+int split_document_main(const std::vector<std::string>& arguments) {
+  choose_message_language();
+  RealProcesses processes;
+  RealFileSystem files;
+  RealDjvusedHost djvused_host;
+  RealConsole console;
+  const SplitRequest request = parse_split_arguments(
+      arguments, kWindowsPaths,
+      [&files](const std::string& name) { return files.kind_of(name) == FileSystem::Kind::kFile; });
+  const SplitRunResult result = run_split(request, files, processes, djvused_host, console);
+  if (result.interrupted) processes.end_as_interrupted();
+  return result.status;
+}

@@ -1,0 +1,44 @@
+#include "split/split_json.h"
+
+#include <nlohmann/json.hpp>
+
+#include "split/paths.h"
+
+namespace {
+
+std::string line_of(const nlohmann::ordered_json& object) {
+  return object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+}  // namespace
+
+std::string document_json(const DocumentResult& result) {
+  nlohmann::ordered_json saved = nlohmann::ordered_json::array();
+  for (const SavedFile& file : result.saved) {
+    nlohmann::ordered_json entry = {{"page", file.page}, {"file", join_path(result.output, file.name)}};
+    if (file.title)
+      entry["title"] =
+          file.title->empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(*file.title);
+    saved.push_back(std::move(entry));
+  }
+  nlohmann::ordered_json object = {
+      {"document", result.document},
+      {"folder", result.folder},
+      {"outcome", result.outcome},
+      {"pages", result.pages > 0 ? nlohmann::ordered_json(result.pages) : nullptr},
+      {"saved", saved},
+      {"message", result.message}};
+  return line_of(object);
+}
+
+std::string summary_json(std::size_t documents, std::size_t split, std::size_t failed, std::size_t refused,
+                         bool interrupted, int status) {
+  return line_of({{"summary", true},
+                  {"documents", documents},
+                  {"split", split},
+                  {"failed", failed},
+                  {"refused", refused},
+                  {"not_begun", documents - split - failed - refused},
+                  {"interrupted", interrupted},
+                  {"status", status}});
+}

@@ -1,0 +1,134 @@
+#include "split/split_run.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "split/document_split.h"
+#include "messages/messages.h"
+#include "split/paths.h"
+
+namespace {
+
+// How often the running count is redrawn; without a console nothing is
+// drawn, and the wait has no time limit.
+constexpr auto kTick = std::chrono::milliseconds(200);
+
+using Documents = std::vector<std::unique_ptr<DocumentSplit>>;
+
+// Refuses a document whose DIR an earlier one of the same call has: the
+// same document named twice, or two names for one folder.
+bool refuse_if_folder_taken(const Documents& documents, std::size_t index, FileSystem& files) {
+  DocumentSplit& document = *documents[index];
+  const std::string folder = files.absolute_path(document.folder());
+  for (std::size_t earlier = 0; earlier < index; ++earlier) {
+    if (!same_path(files.absolute_path(documents[earlier]->folder()), folder)) continue;
+    document.refuse(format_message(tr("%s would go to %s, as %s does in this call"),
+                                   {document.given(), document.folder(), documents[earlier]->given()}));
+    return true;
+  }
+  return false;
+}
+
+std::size_t count_of(const Documents& documents, DocumentSplit::Outcome outcome) {
+  return static_cast<std::size_t>(
+      std::count_if(documents.begin(), documents.end(),
+                    [outcome](const auto& document) { return document->outcome() == outcome; }));
+}
+
+SplitRunResult split_all(const SplitRequest& request, SplitHost& host) {
+  // Only documents that the program does not read itself need djvused.
+  host.djvused = host.djvused_host.find_djvused();
+  host.run = host.processes.this_run();
+  host.pages = request.pages;
+  host.dry_run = request.dry_run;
+  host.names_from_titles = request.names_from_titles;
+  host.djvused_only = request.djvused_only;
+
+  Documents documents;
+  for (const std::string& given : request.documents) {
+    documents.push_back(std::make_unique<DocumentSplit>(
+        host, given, request.folder ? *request.folder : default_pages_folder(given)));
+  }
+  const int wanted = request.jobs > 0 ? request.jobs : host.processes.processor_count();
+  const auto jobs = static_cast<std::size_t>(std::clamp(wanted, 1, host.processes.most_at_once()));
+  const bool console = host.report.draws_running_count();
+  // Documents that the program reads itself go side by side too, each
+  // written as work of the program's own beside djvused's processes.
+  host.pages_side_by_side = documents.size() > 1 && jobs > 1 && !request.dry_run;
+
+  std::size_t next = 0;
+  for (;;) {
+    const auto running =
+        static_cast<std::size_t>(std::count_if(documents.begin(), documents.end(), [](const auto& document) {
+          return document->process().has_value();
+        }));
+    if (running < jobs && next < documents.size() && !host.processes.interrupted()) {
+      const std::size_t index = next++;
+      if (!refuse_if_folder_taken(documents, index, host.files)) documents[index]->begin();
+      continue;
+    }
+    if (running == 0 && (next == documents.size() || host.processes.interrupted())) break;
+    // Every process that may run is busy: the next document is read
+    // meanwhile, so that it starts as soon as one ends.
+    if (next < documents.size() && !host.processes.interrupted()) documents[next]->read_ahead();
+
+    const std::optional<ProcessEnd> ended =
+        host.processes.wait_for_one(console ? std::optional(kTick) : std::nullopt);
+    if (host.processes.interrupted()) {
+      host.processes.stop_all();
+      for (const auto& document : documents) {
+        if (document->outcome() == DocumentSplit::Outcome::kRunning && document->process())
+          document->fail("interrupted");
+      }
+      break;
+    }
+    if (ended) {
+      for (const auto& document : documents) {
+        if (document->process() == ended->process) document->on_end(*ended);
+      }
+    }
+    // The pages saved are counted only where the count is drawn: a look at
+    // each page file.
+    if (!console) continue;
+    std::vector<PagesSaved> saving;
+    for (const auto& document : documents) {
+      if (document->saving())
+        saving.push_back({file_name_of(document->given()), document->pages_saved(), document->pages()});
+    }
+    host.report.draw_running_count(saving);
+  }
+
+  const bool interrupted = host.processes.interrupted();
+  const std::size_t split = count_of(documents, DocumentSplit::Outcome::kSplit);
+  const std::size_t refused = count_of(documents, DocumentSplit::Outcome::kRefused);
+  const bool something_stayed = std::any_of(documents.begin(), documents.end(),
+                                            [](const auto& document) { return document->left_something(); });
+  host.report.summarize(documents.size(), split, count_of(documents, DocumentSplit::Outcome::kFailed),
+                        refused, interrupted, something_stayed);
+  return {exit_status(documents.size(), split, refused), interrupted};
+}
+
+}  // namespace
+
+SplitRunResult run_split(const SplitRequest& request, FileSystem& files, Processes& processes,
+                         DjvusedHost& djvused_host, Console& console) {
+  switch (request.kind) {
+    case SplitRequest::Kind::kHelp:
+      console.print(split_usage());
+      return {kEveryDocumentSplit, false};
+    case SplitRequest::Kind::kRefused:
+      console.print_error(refused_call_message(request.refusal));
+      return {kCallRefused, false};
+    case SplitRequest::Kind::kSplit:
+      break;
+  }
+  SplitReport report(console, {.quiet = request.quiet, .dry_run = request.dry_run, .json = request.json});
+  SplitHost host{files, processes, djvused_host, report, "", {}, std::nullopt, false};
+  const SplitRunResult result = split_all(request, host);
+  if (console.alone_on_console() && !result.interrupted) {
+    console.print(tr("\nPress any key to close this window."));
+    console.wait_for_key();
+  }
+  return result;
+}
