@@ -13,6 +13,7 @@
 #include "platform/file_system.h"
 #include "split/page_selection.h"
 #include "platform/processes.h"
+#include "split/document_folders.h"
 #include "split/run_folder.h"
 #include "split/split_report.h"
 
@@ -34,19 +35,26 @@ struct SplitHost {
   bool pages_side_by_side = false;
 };
 
-// The steps of one document: claim DIR, have djvused count the pages, write
-// the script, have djvused save the pages, check each, and keep the split;
-// or remove all it made and say why. The scheduler calls begin, then
-// on_end for each of its djvused processes.
+// The course of one document: claim DIR, read the pages and write them, or
+// have djvused count them and save them; check each page, and keep the
+// split; or remove all it made and say why. The scheduler calls begin,
+// then on_end each time the process it started ends; step() tells where
+// the document stands.
 class DocumentSplit {
  public:
   enum class Outcome { kRunning, kSplit, kFailed, kRefused };
+  enum class Step {
+    kNotBegun,
+    kCounting,           // djvused counts the pages; it is started again to save them
+    kCountingAndSaving,  // djvused counts the pages and saves them in one process
+    kSaving,             // djvused saves the pages it has counted
+    kWriting,            // the program's own work writes the pages
+    kPlanning,           // djvused counts the pages for a run that makes nothing
+    kEnded,
+  };
 
   DocumentSplit(SplitHost& host, std::string given, std::string folder)
-      : host_(host),
-        given_(std::move(given)),
-        folder_(host.files, host.run),
-        folder_path_(std::move(folder)) {}
+      : host_(host), given_(std::move(given)), folders_(host.files, host.djvused_host, host.run, std::move(folder)) {}
   ~DocumentSplit() { close_document(); }
   DocumentSplit(const DocumentSplit&) = delete;
   DocumentSplit& operator=(const DocumentSplit&) = delete;
@@ -63,19 +71,23 @@ class DocumentSplit {
   void fail(const std::string& why);
 
   const std::string& given() const { return given_; }
-  const std::string& folder() const { return folder_path_; }
+  const std::string& folder() const { return folders_.path(); }
   std::optional<int> process() const { return process_; }
   Outcome outcome() const { return outcome_; }
+  Step step() const { return step_; }
   // Saving pages, with the page files saved so far for the running count.
-  bool saving() const { return outcome_ == Outcome::kRunning && saving_; }
-  // The pages to save, once djvused has counted them; 0 before.
+  bool saving() const {
+    return step_ == Step::kCountingAndSaving || step_ == Step::kSaving || step_ == Step::kWriting;
+  }
+  // The pages to save, once they are counted; 0 before.
   std::int32_t pages() const { return static_cast<std::int32_t>(chosen_.size()); }
   std::int32_t pages_saved();
   // Whether what could not be removed stayed behind, as its message said.
-  bool left_something() const { return left_something_; }
+  bool left_something() const { return stayed_.something_stayed(); }
 
  private:
-  bool prepare_work_folder();
+  // Refuses what is not a document, and looks at it where read_ahead did not.
+  bool look_again();
   // The document's path, header and, where the program reads it itself,
   // its structure; false where its header cannot be read.
   bool look_at_document();
@@ -83,31 +95,32 @@ class DocumentSplit {
   // where it cannot.
   void read_document(const std::string& absolute);
   void close_document();
-  // Writes the chosen pages of a document the program reads itself, and
-  // ends as a split by djvused does; or starts the work that writes them.
+  // Refuses a document that cannot be split at all, and one whose chosen
+  // pages include shared files in a circle.
+  bool refused_before_claim();
+  // Whether djvused can split a document the program does not read itself;
+  // refuses it where djvused is missing or cannot be given its name.
+  bool djvused_can_split();
+  // Claims DIR; false, with the document ended, where it cannot be claimed.
+  bool claim_folder();
+
+  // The program's own path: writes the chosen pages, each as djvused's
+  // save-page-with writes it, in the run's course or as work beside the
+  // others, which ends as djvused does.
   void split_itself();
-  // Starts the work that writes the chosen pages beside the others, which
-  // ends as djvused does; on_end then finishes the split. False where it
-  // cannot be started: the pages are written in the run's course.
   bool start_page_writer();
   void finish_writing(const ProcessEnd& ended);
-  // Whether djvused is there for a document the program does not read
-  // itself; refuses the document where it is not.
-  bool djvused_found();
-  void plan(const std::string& document);
-  void finish_plan(const ProcessEnd& ended);
-  std::string saved_pages(const char* whole, const char* of_some) const;
-  bool take_count(const ProcessEnd& ended, bool counted_alone);
-  // The count of pages, and the pages chosen of it; false, with the
-  // document refused, where none is chosen.
-  bool take_pages(std::int32_t count);
-  // What a run would do, once the pages are counted.
-  void say_plan();
-  void start_djvused(const std::vector<std::string>& arguments, const std::string& input);
+
+  // djvused's path.
+  void split_with_djvused();
+  // djvused counts the pages and saves them in one process where the
+  // header tells how many there can be at most; elsewhere it counts first.
   void start_count();
+  void start_djvused(Step step, const std::vector<std::string>& arguments, const std::string& input);
   void start_split();
-  // The pages to save of a document of PAGE_COUNT pages.
-  std::vector<std::int32_t> chosen_of(std::int32_t page_count) const;
+  // A djvused that counted and saved in one process stops, with status 10,
+  // at the first page past the last: no fault once every page is saved.
+  ProcessEnd forgiven_past_the_last(const ProcessEnd& ended);
   // The arguments of a djvused that reads its commands from its input,
   // with -u where it lists titles, so that they come in UTF-8.
   std::vector<std::string> djvused_arguments(const std::string& document) const;
@@ -117,6 +130,18 @@ class DocumentSplit {
   // The arguments of a djvused that counts the pages, and lists them where
   // they are named after their titles, and does no more.
   std::vector<std::string> counting_arguments(const std::string& document) const;
+  bool take_count(const ProcessEnd& ended, bool counted_alone);
+  // The count of pages, and the pages chosen of it; false, with the
+  // document refused, where none is chosen.
+  bool take_pages(std::int32_t count);
+  // The pages to save of a document of PAGE_COUNT pages.
+  std::vector<std::int32_t> chosen_of(std::int32_t page_count) const;
+
+  // A run that makes nothing: what it would do, found by looking alone.
+  void plan(const std::string& document);
+  void finish_plan(const ProcessEnd& ended);
+  void say_plan();
+
   // The names of the chosen pages, from their titles in what djvused
   // listed, where they are asked for.
   void take_names(std::string_view listing);
@@ -126,34 +151,33 @@ class DocumentSplit {
   std::string name_of(std::size_t index) const;
   // Renames the saved pages after their titles; says what kept its number.
   void name_pages();
+
   // How the pages were checked before the split is finished: kUnread for
   // djvused's, which are read and checked there; kAsWritten for the
   // program's own, each read back as it was written, which need only be
   // there still.
   enum class PagesRead { kUnread, kAsWritten };
   void finish_split(const ProcessEnd& end, PagesRead read = PagesRead::kUnread);
+  // Why a chosen page is not a whole page in DIR; nothing where each is.
+  std::optional<std::string> why_pages_are_not_whole(const ProcessEnd& ended, PagesRead read);
+  std::string saved_pages(const char* whole, const char* of_some) const;
   void end(Outcome outcome, const std::string& why);
-  // Removes what the run made for the document; says what stayed, if anything.
-  std::string remove_what_was_made();
-  RunFolder& work() { return work_ ? *work_ : folder_; }
 
   SplitHost& host_;
   std::string given_;
-  RunFolder folder_;  // DIR
-  // A work folder with a plain name, where djvused cannot work in DIR.
-  std::optional<RunFolder> work_;
-  std::string folder_path_;
-  bool claimed_folder_ = false;
+  DocumentFolders folders_;
+  Step step_ = Step::kNotBegun;
+  Outcome outcome_ = Outcome::kRunning;
+  WhatStayed stayed_;                       // once the run's making is removed
   bool read_ahead_ = false;                 // read_ahead has looked at the document
   std::string djvused_note_;                // why djvused splits it, for begin to say
   std::string refusal_;                     // why it cannot be split at all, for begin to say
   std::string absolute_;                    // its path from the root, once looked at
   bool indirect_ = false;                   // its pages are files beside it
+  std::optional<std::int32_t> most_pages_;  // as the header tells; nothing where it does not
   std::string source_;                      // what djvused opens
   std::string first_step_;                  // of a dry run: "would make DIR", ...
-  std::optional<std::int32_t> most_pages_;  // as the header tells; nothing where it does not
-  std::int32_t pages_ = 0;                  // the count, once djvused has told it
-  bool counted_ = false;                    // the count was taken
+  std::int32_t pages_ = 0;                  // the count, once taken
   std::string after_the_line_;              // what was said of it on standard error too
   std::vector<std::int32_t> planned_;       // the pages djvused is asked to save
   std::vector<std::int32_t> chosen_;        // the pages to save, once the count is known
@@ -162,11 +186,7 @@ class DocumentSplit {
   std::vector<std::string> saved_names_;    // the chosen pages' names once saved
   std::string naming_words_;                // how the pages were named, for their line
   std::int32_t pages_saved_ = 0;
-  bool saving_ = false;
-  bool writing_ = false;  // the process is the work that writes the pages
-  bool left_something_ = false;
   std::optional<int> process_;
-  Outcome outcome_ = Outcome::kRunning;
   DocumentFiles document_files_{host_.files};  // where the program reads it itself
   std::optional<DjvuDocument> document_;       // where the program reads it itself
 };
