@@ -11,18 +11,18 @@ TEST(RunMarker, NamesItsRunForTheWordsOfALaterRun) {
     std::string words;
   };
   const Case cases[] = {
-      {"this version's", marker_text({"nas", "4242"}), " (process 4242 on nas)"},
-      {"without a host name", marker_text({"", "17"}), " (process 17)"},
+      {"this version's", marker_text({"nas", "4242"}), "another run is splitting into DIR (process 4242 on nas)"},
+      {"without a host name", marker_text({"", "17"}), "another run is splitting into DIR (process 17)"},
       {"an earlier version's, with the boot and a start time",
        "djvu-split-document run\nhost pc\nboot 3f2a\nprocess-space pid:[4026531836]\nprocess 17 9911\n",
-       " (process 17 on pc)"},
-      {"the empty one of a run stopped as it made it", "", ""},
-      {"no marker of this program's", "17 9911\n", ""},
-      {"a heading without a process", "djvu-split-document run\nhost pc\n", ""},
+       "another run is splitting into DIR (process 17 on pc)"},
+      {"the empty one of a run stopped as it made it", "", "another run is splitting into DIR"},
+      {"no marker of this program's", "17 9911\n", "another run is splitting into DIR"},
+      {"a heading without a process", "djvu-split-document run\nhost pc\n", "another run is splitting into DIR"},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.what);
-    EXPECT_EQ(marker_owner_words(test.text), test.words);
+    EXPECT_EQ(another_run_words("DIR", test.text), test.words);
   }
   const std::optional<RunIdentity> run = parse_marker(marker_text({"a host", "12"}));
   ASSERT_TRUE(run.has_value());

@@ -41,3 +41,12 @@ std::string format_message(std::string_view pattern, std::initializer_list<std::
   }
   return text;
 }
+
+std::string with_clause(std::string_view message, Clause clause, std::string_view words) {
+  // TRANSLATORS: a message, then a clause that goes on with it, as in
+  // "3 of 5 documents split" and "2 failed".
+  if (clause == Clause::kGoesOn) return format_message(tr("%s, %s"), {message, words});
+  // TRANSLATORS: a message, then a clause that tells something more, as in
+  // "saved 9 pages in DIR/output" and "would make DIR".
+  return format_message(tr("%s; %s"), {message, words});
+}

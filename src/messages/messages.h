@@ -31,4 +31,12 @@ void choose_message_language();
 // "%".
 std::string format_message(std::string_view pattern, std::initializer_list<std::string_view> values);
 
+// How a clause follows the message it adds to: after a comma where it goes
+// on with what the message says ("saved 9 pages in DIR", "3 named after
+// their titles"), after a semicolon where it tells something more.
+enum class Clause { kGoesOn, kTellsMore };
+// MESSAGE and CLAUSE, each whole in the catalog, joined as the language
+// joins them.
+std::string with_clause(std::string_view message, Clause clause, std::string_view words);
+
 #endif  // DJVU_SPLIT_SCRIPT_MESSAGES_H_

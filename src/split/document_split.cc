@@ -112,7 +112,7 @@ void DocumentSplit::end(Outcome outcome, const std::string& line) {
   result.folder = folders_.path();
   result.pages = pages_;
   result.output = folders_.output_path();
-  result.message = line + after_the_line_;
+  result.message = after_the_line_.empty() ? line : with_clause(line, Clause::kTellsMore, after_the_line_);
   switch (outcome) {
     case Outcome::kRunning:
     case Outcome::kSplit:
@@ -361,9 +361,10 @@ void DocumentSplit::plan(const std::string& document) {
     return;
   }
   if (!host_.djvused_host.can_name(document)) {
-    end(Outcome::kSplit, format_message(tr("%s: would save its pages in %s (djvused counts them as it runs)"),
-                                        {given_, folders_.output_path()}) +
-                             (first_step_.empty() ? "" : "; " + first_step_));
+    std::string line = format_message(tr("%s: would save its pages in %s (djvused counts them as it runs)"),
+                                      {given_, folders_.output_path()});
+    if (!first_step_.empty()) line = with_clause(line, Clause::kTellsMore, first_step_);
+    end(Outcome::kSplit, line);
     return;
   }
   step_ = Step::kPlanning;
@@ -433,11 +434,11 @@ void DocumentSplit::finish_split(const ProcessEnd& ended, PagesRead read) {
   folders_.remove_work_folder();
   name_pages();
   const bool marker_removed = folder.remove_run_files();
-  if (!marker_removed) after_the_line_ = "; " + folder.why();
-  end(Outcome::kSplit,
+  const std::string line = with_naming(
       saved_pages(tr_plural("%s: saved %s page in %s", "%s: saved %s pages in %s", pages_),
-                  tr_plural("%s: saved %s of %s page in %s", "%s: saved %s of %s pages in %s", pages_)) +
-          naming_words_);
+                  tr_plural("%s: saved %s of %s page in %s", "%s: saved %s of %s pages in %s", pages_)));
+  if (!marker_removed) after_the_line_ = folder.why();
+  end(Outcome::kSplit, line);
   if (!marker_removed) host_.report.say_error(std::string(kProgramName) + ": " + folder.why());
 }
 
@@ -523,7 +524,8 @@ void DocumentSplit::take_names(std::string_view listing) {
     titles_ = std::move(*titles);
     names_ = page_file_names(chosen_, titles_);
   } else {
-    naming_words_ = tr("; its page titles could not be read, so its pages keep their numbers");
+    naming_.emplace_back(Clause::kTellsMore,
+                         tr("its page titles could not be read, so its pages keep their numbers"));
   }
 }
 
@@ -558,13 +560,18 @@ void DocumentSplit::name_pages() {
     }
     saved_names_.push_back(std::move(name));
   }
-  // TRANSLATORS: follows "saved 9 pages in DIR/output"; %s counts pages.
-  const char* named_words = tr_plural(", %s named after its title", ", %s named after their titles", named);
-  naming_words_ = format_message(named_words, {std::to_string(named)});
+  // TRANSLATORS: goes on from "saved 9 pages in DIR/output"; %s counts pages.
+  const char* named_words = tr_plural("%s named after its title", "%s named after their titles", named);
+  naming_.emplace_back(Clause::kGoesOn, format_message(named_words, {std::to_string(named)}));
   if (kept == 0) return;
   // TRANSLATORS: the second %s is why the pages could not be renamed.
-  const char* kept_words = tr_plural("; %s keeps its number (%s)", "; %s keep their numbers (%s)", kept);
-  naming_words_ += format_message(kept_words, {std::to_string(kept), why_kept});
+  const char* kept_words = tr_plural("%s keeps its number (%s)", "%s keep their numbers (%s)", kept);
+  naming_.emplace_back(Clause::kTellsMore, format_message(kept_words, {std::to_string(kept), why_kept}));
+}
+
+std::string DocumentSplit::with_naming(std::string line) const {
+  for (const auto& [clause, words] : naming_) line = with_clause(line, clause, words);
+  return line;
 }
 
 std::vector<std::int32_t> DocumentSplit::chosen_of(std::int32_t page_count) const {
@@ -584,19 +591,18 @@ void DocumentSplit::say_plan() {
       tr_plural("%s: would save %s of %s page in %s", "%s: would save %s of %s pages in %s", pages_));
   const std::string first = name_of(0);
   const std::string last = name_of(chosen_.size() - 1);
-  if (chosen_.size() == 1) {
-    // TRANSLATORS: this and the next three follow "would save 9 pages in
-    // DIR/output"; each %s is the name of a page's file.
-    line += format_message(tr(", %s"), {first});
-  } else if (chosen_.size() == 2) {
-    line += format_message(tr(", %s and %s"), {first, last});
-  } else if (gapless) {
-    line += format_message(tr(", %s to %s"), {first, last});
-  } else {
-    line += format_message(tr(", first %s, last %s"), {first, last});
+  // TRANSLATORS: this and the next two go on from "would save 9 pages in
+  // DIR/output"; each %s is the name of a page's file.
+  std::string names = first;
+  if (chosen_.size() == 2) {
+    names = format_message(tr("%s and %s"), {first, last});
+  } else if (chosen_.size() > 2 && gapless) {
+    names = format_message(tr("%s to %s"), {first, last});
+  } else if (chosen_.size() > 2) {
+    names = format_message(tr("first %s, last %s"), {first, last});
   }
-  line += naming_words_;
-  if (!first_step_.empty()) line += "; " + first_step_;
+  line = with_naming(with_clause(line, Clause::kGoesOn, names));
+  if (!first_step_.empty()) line = with_clause(line, Clause::kTellsMore, first_step_);
   end(Outcome::kSplit, line);
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "djvu/djvu_document.h"
@@ -13,6 +14,7 @@
 #include "platform/file_system.h"
 #include "split/page_selection.h"
 #include "platform/processes.h"
+#include "messages/messages.h"
 #include "split/document_folders.h"
 #include "split/run_folder.h"
 #include "split/split_report.h"
@@ -151,6 +153,8 @@ class DocumentSplit {
   std::string name_of(std::size_t index) const;
   // Renames the saved pages after their titles; says what kept its number.
   void name_pages();
+  // LINE, with what naming the pages after their titles came to.
+  std::string with_naming(std::string line) const;
 
   // How the pages were checked before the split is finished: kUnread for
   // djvused's, which are read and checked there; kAsWritten for the
@@ -178,13 +182,13 @@ class DocumentSplit {
   std::string source_;                      // what djvused opens
   std::string first_step_;                  // of a dry run: "would make DIR", ...
   std::int32_t pages_ = 0;                  // the count, once taken
-  std::string after_the_line_;              // what was said of it on standard error too
+  std::string after_the_line_;              // what was said of it on standard error too, for JSON
   std::vector<std::int32_t> planned_;       // the pages djvused is asked to save
   std::vector<std::int32_t> chosen_;        // the pages to save, once the count is known
   std::vector<std::string> titles_;         // each page's, once read; "" for one with none
   std::vector<std::string> names_;          // the chosen pages' names after their titles
   std::vector<std::string> saved_names_;    // the chosen pages' names once saved
-  std::string naming_words_;                // how the pages were named, for their line
+  std::vector<std::pair<Clause, std::string>> naming_;  // how the pages were named, for their line
   std::int32_t pages_saved_ = 0;
   std::optional<int> process_;
   DocumentFiles document_files_{host_.files};  // where the program reads it itself

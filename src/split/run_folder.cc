@@ -123,8 +123,8 @@ std::optional<std::string> RunFolder::look_before_claim(const std::string& path,
   if (kind == FileSystem::Kind::kUnreachable)
     return format_message(tr("cannot reach %s: %s"), {path_, files_.last_error()});
   if (kind == FileSystem::Kind::kMissing) {
-    // TRANSLATORS: what a look-only run would do first, after "; " in a line
-    // such as "book.djvu: would save 12 pages in pages/output, 0001.djvu to
+    // TRANSLATORS: what a look-only run would do first, a clause that tells
+    // more of a line such as "book.djvu: would save 12 pages in pages/output, 0001.djvu to
     // 0012.djvu; would make pages".
     first_step = format_message(tr("would make %s"), {path_});
     return std::nullopt;
@@ -141,8 +141,8 @@ std::optional<std::string> RunFolder::look_before_claim(const std::string& path,
     why = format_message(tr("%s is a folder that another user made; give a folder of your own"), {path_});
   } else if (has(*names, kRunMarker)) {
     why = look_at_marker(*names);
-    // TRANSLATORS: what a look-only run would do first, after "; " at the end
-    // of the line that says which pages it would save.
+    // TRANSLATORS: what a look-only run would do first, a clause that tells
+    // more of the line that says which pages it would save.
     if (!why) first_step = format_message(tr("would remove what an interrupted run left in %s"), {path_});
   } else if (!names->empty()) {
     why = format_message(tr("%s already exists and is not an empty directory"), {path_});
@@ -295,13 +295,8 @@ std::optional<std::string> RunFolder::why_not_taken_over(MarkerOwner owner, cons
   switch (owner) {
     case MarkerOwner::kEndedRun:
       return std::nullopt;
-    case MarkerOwner::kLiveRun: {
-      const std::string other =
-          marker_owner_words(files_.read_file_in(*held_, std::string(kRunMarker), 4096).value_or(""));
-      // TRANSLATORS: the first %s is a folder; the second is empty or names
-      // the other run, as in " (process 1234 on host)".
-      return format_message(tr("another run is splitting into %s%s"), {path_, other});
-    }
+    case MarkerOwner::kLiveRun:
+      return another_run_words(path_, files_.read_file_in(*held_, std::string(kRunMarker), 4096).value_or(""));
     case MarkerOwner::kGone:
       return format_message(tr("another run has just taken over or ended in %s; try again"), {path_});
     case MarkerOwner::kNotAMarker:

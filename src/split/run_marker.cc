@@ -40,13 +40,15 @@ std::optional<RunIdentity> parse_marker(std::string_view text) {
   return run;
 }
 
-std::string marker_owner_words(std::string_view text) {
-  const std::optional<RunIdentity> run = parse_marker(text);
-  if (!run) return "";
-  // TRANSLATORS: follows "another run is splitting into DIR"; the first %s
-  // is a process id, the second the name of a computer.
-  if (!run->host.empty()) return format_message(tr(" (process %s on %s)"), {run->process, run->host});
-  return format_message(tr(" (process %s)"), {run->process});
+std::string another_run_words(const std::string& folder, std::string_view marker_text) {
+  const std::optional<RunIdentity> run = parse_marker(marker_text);
+  // TRANSLATORS: in this and the next two, the first %s is a folder; the
+  // others are a process id and the name of a computer.
+  if (!run) return format_message(tr("another run is splitting into %s"), {folder});
+  if (!run->host.empty())
+    return format_message(tr("another run is splitting into %s (process %s on %s)"),
+                          {folder, run->process, run->host});
+  return format_message(tr("another run is splitting into %s (process %s)"), {folder, run->process});
 }
 
 MarkerOwner marker_owner(FileSystem::Hold hold, bool still_named) {

@@ -18,9 +18,10 @@ std::string marker_text(const RunIdentity& run);
 // The run a marker names; nothing for a text that is no marker, such as the
 // empty one of a run stopped as it made its marker.
 std::optional<RunIdentity> parse_marker(std::string_view text);
-// " (process 123 on nas)", for a message about the run; "" where the text
-// names none.
-std::string marker_owner_words(std::string_view text);
+// Why FOLDER is not taken over while the run whose marker holds
+// MARKER_TEXT lives: "another run is splitting into FOLDER (process 123 on
+// nas)", without the process where the text names none.
+std::string another_run_words(const std::string& folder, std::string_view marker_text);
 
 // What a later run makes of a marker it tried to hold.
 enum class MarkerOwner {

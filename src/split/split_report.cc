@@ -32,20 +32,22 @@ void SplitReport::clear_running_count() {
 
 void SplitReport::draw_running_count(const std::vector<PagesSaved>& saving) {
   if (!draws_running_count() || saving.empty()) return;
-  // TRANSLATORS: the running count, as in "saving pages: a.djvu 3/9, b.djvu 5".
-  std::string text = tr("saving pages: ");
+  std::string list;
   for (const PagesSaved& document : saving) {
-    if (&document != &saving.front()) text += ", ";
+    if (&document != &saving.front()) list += ", ";
     // Appended piece by piece: GCC 12 warns of an overlap that is not there
     // in a chain of + on std::string.
-    text += document.document;
-    text += ' ';
-    text += std::to_string(document.saved);
+    list += document.document;
+    list += ' ';
+    list += std::to_string(document.saved);
     if (document.pages > 0) {
-      text += '/';
-      text += std::to_string(document.pages);
+      list += '/';
+      list += std::to_string(document.pages);
     }
   }
+  // TRANSLATORS: the running count; %s lists the documents, as in
+  // "a.djvu 3/9, b.djvu 5".
+  std::string text = format_message(tr("saving pages: %s"), {list});
   // One line of an 80-column console, counted in characters, not bytes.
   std::size_t characters = 0;
   std::size_t cut = text.size();
@@ -82,16 +84,16 @@ void SplitReport::summarize(std::size_t documents, std::size_t split, std::size_
       pattern = tr_plural("%s of %s document would be split", "%s of %s documents would be split", documents);
     std::string summary = format_message(pattern, {std::to_string(split), std::to_string(documents)});
     const std::size_t not_begun = documents - split - failed - refused;
-    // TRANSLATORS: this and the next two follow "3 of 5 documents split";
-    // %s counts documents.
-    const char* failed_words = tr_plural(", %s failed", ", %s failed", failed);
-    if (failed > 0) summary += format_message(failed_words, {std::to_string(failed)});
-    if (refused > 0)
-      summary +=
-          format_message(tr_plural(", %s refused", ", %s refused", refused), {std::to_string(refused)});
-    if (not_begun > 0)
-      summary += format_message(tr_plural(", %s not begun", ", %s not begun", not_begun),
-                                {std::to_string(not_begun)});
+    // TRANSLATORS: this and the next two go on from "3 of 5 documents
+    // split"; %s counts documents.
+    const char* failed_words = tr_plural("%s failed", "%s failed", failed);
+    const char* refused_words = tr_plural("%s refused", "%s refused", refused);
+    const char* not_begun_words = tr_plural("%s not begun", "%s not begun", not_begun);
+    for (const auto& [count, words] : {std::pair{failed, failed_words}, std::pair{refused, refused_words},
+                                       std::pair{not_begun, not_begun_words}}) {
+      if (count > 0)
+        summary = with_clause(summary, Clause::kGoesOn, format_message(words, {std::to_string(count)}));
+    }
     if (split == documents) {
       say(summary);
     } else {
