@@ -439,7 +439,7 @@ void DocumentSplit::finish_split(const ProcessEnd& ended, PagesRead read) {
                   tr_plural("%s: saved %s of %s page in %s", "%s: saved %s of %s pages in %s", pages_)));
   if (!marker_removed) after_the_line_ = folder.why();
   end(Outcome::kSplit, line);
-  if (!marker_removed) host_.report.say_error(std::string(kProgramName) + ": " + folder.why());
+  if (!marker_removed) host_.report.say_error(format_message(tr("%s: %s"), {kProgramName, folder.why()}));
 }
 
 std::optional<std::string> DocumentSplit::why_pages_are_not_whole(const ProcessEnd& ended, PagesRead read) {
