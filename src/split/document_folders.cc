@@ -91,3 +91,27 @@ WhatStayed DocumentFolders::remove_all() {
   }
   return stayed;
 }
+
+std::string with_what_stayed(const std::string& line, const WhatStayed& stayed) {
+  // TRANSLATORS: in this and the next four, the first %s is a whole
+  // message on why a document could not be split; the others name folders.
+  switch (stayed.kind) {
+    case WhatStayed::Kind::kNothingMade:
+      return line;
+    case WhatStayed::Kind::kNothingKept:
+      return format_message(tr("%s; nothing was kept"), {line});
+    case WhatStayed::Kind::kFolderEmptyAgain:
+      return format_message(tr("%s; %s is empty again"), {line, stayed.folder});
+    case WhatStayed::Kind::kLeftInWorkFolder:
+      return format_message(tr("%s; what could not be removed is still in %s"), {line, stayed.work_folder});
+    case WhatStayed::Kind::kLeftInFolder:
+      return format_message(tr("%s; what could not be removed is still in %s, and the same command takes it over "
+                               "once it can be removed"),
+                            {line, stayed.folder});
+    case WhatStayed::Kind::kLeftInFolderAndWorkFolder:
+      return format_message(tr("%s; what could not be removed is still in %s and %s, and the same command takes "
+                               "it over once it can be removed"),
+                            {line, stayed.folder, stayed.work_folder});
+  }
+  return line;
+}

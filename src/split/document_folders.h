@@ -29,6 +29,10 @@ struct WhatStayed {
   bool something_stayed() const { return kind >= Kind::kLeftInWorkFolder; }
 };
 
+// LINE, a whole message on why a document could not be split, with what
+// became of what the run had made for it.
+std::string with_what_stayed(const std::string& line, const WhatStayed& stayed);
+
 // The folders a run makes for one document: DIR, claimed for the split,
 // and where djvused cannot work in DIR, a work folder with a plain name
 // whose pages are gathered into DIR afterwards. The one owner of both: it

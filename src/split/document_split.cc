@@ -5,6 +5,7 @@
 
 #include "djvu/saved_page_check.h"
 #include "messages/messages.h"
+#include "split/djvused_commands.h"
 #include "split/page_names.h"
 #include "split/page_titles.h"
 #include "split/page_writer.h"
@@ -17,61 +18,6 @@ namespace {
 // Enough of a document to tell an indirect one and the number of its files:
 // "AT&T", FORM, length, DJVM, DIRM, length, the DIRM's flags and count.
 constexpr std::size_t kDocumentHeaderSize = 27;
-
-// The first line of what djvused wrote to its standard error, for a message;
-// for the count, of what it wrote in its place, where it wrote anything.
-std::string djvused_words(const ProcessEnd& end, bool for_the_count = false) {
-  const bool output = end.output.find_first_not_of(" \t\r\n") != std::string::npos;
-  const std::string& text = for_the_count && output ? end.output : end.errors;
-  const std::size_t begin = std::min(text.find_first_not_of(" \t\r\n"), text.size());
-  const std::size_t end_of_line = std::min(text.find_first_of("\r\n", begin), text.size());
-  return text.substr(begin, std::min<std::size_t>(end_of_line - begin, 200));
-}
-
-// WHAT, a whole message on what went wrong, with what djvused said and how
-// it ended where there is anything to tell.
-std::string with_djvused_end(const std::string& what, const ProcessEnd& end, bool for_the_count = false) {
-  const std::string said = djvused_words(end, for_the_count);
-  const std::string status = std::to_string(end.exit_code);
-  // TRANSLATORS: in this and the next five, the first %s says what went
-  // wrong, as in "djvused failed"; "djvused: %s" quotes the first line
-  // djvused wrote; a signal is named as in "signal 9 (Killed)"; a status
-  // is a number.
-  if (!said.empty() && !end.signal.empty())
-    return format_message(tr("%s (djvused: %s), djvused was ended by %s"), {what, said, end.signal});
-  if (!said.empty() && end.exit_code != 0)
-    return format_message(tr("%s (djvused: %s), status %s"), {what, said, status});
-  if (!said.empty()) return format_message(tr("%s (djvused: %s)"), {what, said});
-  if (!end.signal.empty()) return format_message(tr("%s, djvused was ended by %s"), {what, end.signal});
-  if (end.exit_code != 0) return format_message(tr("%s, status %s"), {what, status});
-  return what;
-}
-
-// LINE, a whole message on why a document could not be split, with what
-// became of what the run had made for it.
-std::string with_what_stayed(const std::string& line, const WhatStayed& stayed) {
-  // TRANSLATORS: in this and the next four, the first %s is a whole
-  // message on why a document could not be split; the others name folders.
-  switch (stayed.kind) {
-    case WhatStayed::Kind::kNothingMade:
-      return line;
-    case WhatStayed::Kind::kNothingKept:
-      return format_message(tr("%s; nothing was kept"), {line});
-    case WhatStayed::Kind::kFolderEmptyAgain:
-      return format_message(tr("%s; %s is empty again"), {line, stayed.folder});
-    case WhatStayed::Kind::kLeftInWorkFolder:
-      return format_message(tr("%s; what could not be removed is still in %s"), {line, stayed.work_folder});
-    case WhatStayed::Kind::kLeftInFolder:
-      return format_message(tr("%s; what could not be removed is still in %s, and the same command takes it over "
-                               "once it can be removed"),
-                            {line, stayed.folder});
-    case WhatStayed::Kind::kLeftInFolderAndWorkFolder:
-      return format_message(tr("%s; what could not be removed is still in %s and %s, and the same command takes "
-                               "it over once it can be removed"),
-                            {line, stayed.folder, stayed.work_folder});
-  }
-  return line;
-}
 
 // The most pages the document can have, where its header tells: one for a
 // single page, and for a multi-page document the number of files its
@@ -324,10 +270,10 @@ void DocumentSplit::split_with_djvused() {
 void DocumentSplit::start_count() {
   if (most_pages_) {
     planned_ = chosen_of(*most_pages_);
-    start_djvused(Step::kCountingAndSaving, djvused_arguments(source_),
-                  count_commands() + split_script_text_of(planned_, SavedIn::kCurrentFolder));
+    start_djvused(Step::kCountingAndSaving, djvused_arguments(source_, host_.names_from_titles),
+                  count_commands(host_.names_from_titles) + split_script_text_of(planned_, SavedIn::kCurrentFolder));
   } else {
-    start_djvused(Step::kCounting, counting_arguments(source_), "");
+    start_djvused(Step::kCounting, counting_arguments(source_, host_.names_from_titles), "");
   }
 }
 
@@ -368,7 +314,7 @@ void DocumentSplit::plan(const std::string& document) {
     return;
   }
   step_ = Step::kPlanning;
-  process_ = host_.processes.start(host_.djvused, counting_arguments(document), ".", std::nullopt, "");
+  process_ = host_.processes.start(host_.djvused, counting_arguments(document, host_.names_from_titles), ".", std::nullopt, "");
   if (!process_) fail(format_message(tr("cannot start djvused: %s"), {host_.processes.last_error()}));
 }
 
@@ -506,18 +452,6 @@ bool DocumentSplit::look_at_document() {
   return true;
 }
 
-std::vector<std::string> DocumentSplit::djvused_arguments(const std::string& document) const {
-  if (host_.names_from_titles) return {"-u", document};
-  return {document};
-}
-
-std::string DocumentSplit::count_commands() const { return host_.names_from_titles ? "n\nls\n" : "n\n"; }
-
-std::vector<std::string> DocumentSplit::counting_arguments(const std::string& document) const {
-  if (host_.names_from_titles) return {"-u", "-e", "n; ls", document};
-  return {"-e", "n", document};
-}
-
 void DocumentSplit::take_names(std::string_view listing) {
   if (!host_.names_from_titles) return;
   if (std::optional<std::vector<std::string>> titles = page_titles_in_listing(listing, pages_)) {
@@ -610,9 +544,7 @@ void DocumentSplit::say_plan() {
 // document ended, where there is no count or no page chosen. A djvused that
 // also saved pages may end past the last one.
 bool DocumentSplit::take_count(const ProcessEnd& ended, bool counted_alone) {
-  // djvused.exe puts a byte order mark before what it prints in UTF-8 (-u).
-  std::string_view output = ended.output;
-  if (output.substr(0, 3) == "\xEF\xBB\xBF") output.remove_prefix(3);
+  const std::string_view output = printed_by_djvused(ended);
   const std::int32_t count = page_count_in_text(output).value_or(0);
   if (count < 1 || count > most_pages_.value_or(INT32_MAX) || (counted_alone && ended.exit_code != 0)) {
     fail(with_djvused_end(tr("djvused could not count its pages"), ended, true));

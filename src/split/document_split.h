@@ -123,15 +123,6 @@ class DocumentSplit {
   // A djvused that counted and saved in one process stops, with status 10,
   // at the first page past the last: no fault once every page is saved.
   ProcessEnd forgiven_past_the_last(const ProcessEnd& ended);
-  // The arguments of a djvused that reads its commands from its input,
-  // with -u where it lists titles, so that they come in UTF-8.
-  std::vector<std::string> djvused_arguments(const std::string& document) const;
-  // What djvused is asked to print before it saves: the count, and where
-  // pages are named after their titles, its list of the document's files.
-  std::string count_commands() const;
-  // The arguments of a djvused that counts the pages, and lists them where
-  // they are named after their titles, and does no more.
-  std::vector<std::string> counting_arguments(const std::string& document) const;
   bool take_count(const ProcessEnd& ended, bool counted_alone);
   // The count of pages, and the pages chosen of it; false, with the
   // document refused, where none is chosen.
