@@ -137,91 +137,120 @@ RealProcesses::RealProcesses() : platform_(std::make_unique<Platform>()) {
   ::signal(SIGPIPE, SIG_IGN);
 }
 
+namespace {
+
+// A null-terminated array of pointers into WORDS, for execve.
+std::vector<char*> pointers_to(std::vector<std::string>& words) {
+  std::vector<char*> pointers;
+  for (std::string& word : words) pointers.push_back(word.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+// djvused reads names in the locale's encoding: UTF-8, whatever the
+// caller's locale (C under cron, systemd or a fresh container).
+std::vector<std::string> child_environment() {
+  std::vector<std::string> environment = {"LC_ALL=C.UTF-8"};
+  for (char** variable = environ; *variable; ++variable) {
+    if (std::strncmp(*variable, "LC_ALL=", 7) != 0) environment.emplace_back(*variable);
+  }
+  return environment;
+}
+
+// The child's standard input, output and error, and a pipe through which
+// it tells why it could not start; exec closes that one.
+struct ChildPipes {
+  ChildPipes() = default;
+  ChildPipes(const ChildPipes&) = delete;  // the names below are of its own ends
+  ChildPipes& operator=(const ChildPipes&) = delete;
+
+  int ends[4][2];
+  int made = 0;
+  int (&to_child)[2] = ends[0];
+  int (&from_output)[2] = ends[1];
+  int (&from_errors)[2] = ends[2];
+  int (&report)[2] = ends[3];
+
+  // False, with errno, where one could not be made.
+  bool make() {
+    for (; made < 4; ++made) {
+      if (::pipe(ends[made]) != 0) return false;
+      ::fcntl(ends[made][0], F_SETFD, FD_CLOEXEC);
+      ::fcntl(ends[made][1], F_SETFD, FD_CLOEXEC);
+    }
+    return true;
+  }
+  void close_all() {
+    for (int index = 0; index < made; ++index) {
+      ::close(ends[index][0]);
+      ::close(ends[index][1]);
+    }
+  }
+};
+
+// Between fork and exec, in the child: only calls that are safe there. Where
+// one fails, the child reports errno through the pipe and ends.
+[[noreturn]] void run_child(pid_t parent, const ChildPipes& pipes, const char* folder,
+                            std::optional<std::intptr_t> held_folder, const char* program, char* const* argv,
+                            char* const* envp) {
+  end_with_parent(parent);
+  // A process group of its own: a stop reaches whatever djvused starts, and
+  // the terminal's Ctrl-C reaches this program alone, which then stops it.
+  ::setpgid(0, 0);
+  for (const int signal_number : kInterruptingSignals) ::signal(signal_number, SIG_DFL);
+  ::signal(SIGCHLD, SIG_DFL);
+  ::signal(SIGPIPE, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  if ((held_folder ? ::fchdir(static_cast<int>(*held_folder)) : ::chdir(folder)) == 0 &&
+      ::dup2(pipes.to_child[0], 0) >= 0 && ::dup2(pipes.from_output[1], 1) >= 0 &&
+      ::dup2(pipes.from_errors[1], 2) >= 0) {
+    ::execve(program, argv, envp);
+  }
+  const int error = errno;
+  write_all(pipes.report[1], {reinterpret_cast<const char*>(&error), sizeof error});
+  ::_exit(127);
+}
+
+}  // namespace
+
 std::optional<int> RealProcesses::start(const std::string& program, const std::vector<std::string>& arguments,
                                         const std::string& folder, std::optional<std::intptr_t> held_folder,
                                         std::string input) {
   std::vector<std::string> words = {program};
   words.insert(words.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  // djvused reads names in the locale's encoding: UTF-8, whatever the
-  // caller's locale (C under cron, systemd or a fresh container).
-  std::vector<std::string> environment = {"LC_ALL=C.UTF-8"};
-  for (char** variable = environ; *variable; ++variable) {
-    if (std::strncmp(*variable, "LC_ALL=", 7) != 0) environment.emplace_back(*variable);
-  }
-  std::vector<char*> envp;
-  for (std::string& variable : environment) envp.push_back(variable.data());
-  envp.push_back(nullptr);
-
-  // The child's standard input, output and error, and a pipe through which
-  // it tells why it could not start; exec closes that one.
-  int pipes[4][2];
-  int made = 0;
-  for (; made < 4; ++made) {
-    if (::pipe(pipes[made]) != 0) break;
-    ::fcntl(pipes[made][0], F_SETFD, FD_CLOEXEC);
-    ::fcntl(pipes[made][1], F_SETFD, FD_CLOEXEC);
-  }
-  const auto close_pipes = [&pipes, &made]() {
-    for (int index = 0; index < made; ++index) {
-      ::close(pipes[index][0]);
-      ::close(pipes[index][1]);
-    }
-  };
-  if (made < 4) {
+  const std::vector<char*> argv = pointers_to(words);
+  std::vector<std::string> environment = child_environment();
+  const std::vector<char*> envp = pointers_to(environment);
+  ChildPipes pipes;
+  if (!pipes.make()) {
     platform_->error = errno;
-    close_pipes();
+    pipes.close_all();
     return std::nullopt;
   }
-  int(&to_child)[2] = pipes[0];
-  int(&from_output)[2] = pipes[1];
-  int(&from_errors)[2] = pipes[2];
-  int(&report)[2] = pipes[3];
   const pid_t parent = ::getpid();
   const pid_t pid = ::fork();
   if (pid < 0) {
     platform_->error = errno;
-    close_pipes();
+    pipes.close_all();
     return std::nullopt;
   }
-  if (pid == 0) {
-    end_with_parent(parent);
-    // A process group of its own: a stop reaches whatever djvused starts, and
-    // the terminal's Ctrl-C reaches this program alone, which then stops it.
-    ::setpgid(0, 0);
-    for (const int signal_number : kInterruptingSignals) ::signal(signal_number, SIG_DFL);
-    ::signal(SIGCHLD, SIG_DFL);
-    ::signal(SIGPIPE, SIG_DFL);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    const auto give_up = [&report]() {
-      const int error = errno;
-      write_all(report[1], {reinterpret_cast<const char*>(&error), sizeof error});
-      ::_exit(127);
-    };
-    if ((held_folder ? ::fchdir(static_cast<int>(*held_folder)) : ::chdir(folder.c_str())) != 0) give_up();
-    if (::dup2(to_child[0], 0) < 0 || ::dup2(from_output[1], 1) < 0 || ::dup2(from_errors[1], 2) < 0)
-      give_up();
-    ::execve(program.c_str(), argv.data(), envp.data());
-    give_up();
-  }
+  if (pid == 0) run_child(parent, pipes, folder.c_str(), held_folder, program.c_str(), argv.data(), envp.data());
   ::setpgid(pid, pid);  // as the child does, so that no stop can come before it
-  ::close(to_child[0]);
-  ::close(from_output[1]);
-  ::close(from_errors[1]);
-  ::close(report[1]);
+  ::close(pipes.to_child[0]);
+  ::close(pipes.from_output[1]);
+  ::close(pipes.from_errors[1]);
+  ::close(pipes.report[1]);
   int error = 0;
   const ssize_t got =
-      retry_if_interrupted([&] { return ::read(report[0], reinterpret_cast<char*>(&error), sizeof error); });
-  ::close(report[0]);
+      retry_if_interrupted([&] { return ::read(pipes.report[0], reinterpret_cast<char*>(&error), sizeof error); });
+  ::close(pipes.report[0]);
   Child child;
   child.pid = pid;
-  child.input = to_child[1];
-  child.output = from_output[0];
-  child.errors = from_errors[0];
+  child.input = pipes.to_child[1];
+  child.output = pipes.from_output[0];
+  child.errors = pipes.from_errors[0];
   if (got == static_cast<ssize_t>(sizeof error)) {
     close_fd(child.input);
     close_fd(child.output);
