@@ -36,27 +36,41 @@ std::size_t count_of(const Documents& documents, DocumentSplit::Outcome outcome)
                     [outcome](const auto& document) { return document->outcome() == outcome; }));
 }
 
-SplitRunResult split_all(const SplitRequest& request, SplitHost& host) {
-  // Only documents that the program does not read itself need djvused.
-  host.djvused = host.djvused_host.find_djvused();
-  host.run = host.processes.this_run();
-  host.pages = request.pages;
-  host.dry_run = request.dry_run;
-  host.names_from_titles = request.names_from_titles;
-  host.djvused_only = request.djvused_only;
-
+// The documents to split, each into its folder: the one named, else one
+// beside the document.
+Documents documents_of(const SplitRequest& request, SplitHost& host) {
   Documents documents;
   for (const std::string& given : request.documents) {
     documents.push_back(std::make_unique<DocumentSplit>(
         host, given, request.folder ? *request.folder : default_pages_folder(given)));
   }
-  const int wanted = request.jobs > 0 ? request.jobs : host.processes.processor_count();
-  const auto jobs = static_cast<std::size_t>(std::clamp(wanted, 1, host.processes.most_at_once()));
-  const bool console = host.report.draws_running_count();
-  // Documents that the program reads itself go side by side too, each
-  // written as work of the program's own beside djvused's processes.
-  host.pages_side_by_side = documents.size() > 1 && jobs > 1 && !request.dry_run;
+  return documents;
+}
 
+// Stops every process and fails the documents they worked on.
+void interrupt(const Documents& documents, SplitHost& host) {
+  host.processes.stop_all();
+  for (const auto& document : documents) {
+    if (document->outcome() == DocumentSplit::Outcome::kRunning && document->process())
+      document->fail("interrupted");
+  }
+}
+
+// The pages saved so far, counted only where the count is drawn: a look at
+// each page file.
+void draw_running_count(const Documents& documents, SplitHost& host) {
+  std::vector<PagesSaved> saving;
+  for (const auto& document : documents) {
+    if (document->saving())
+      saving.push_back({file_name_of(document->given()), document->pages_saved(), document->pages()});
+  }
+  host.report.draw_running_count(saving);
+}
+
+// Begins the documents in turn, JOBS at a time, and gives each process's end
+// to its document, until all have ended or the run is interrupted.
+void run_documents(const Documents& documents, std::size_t jobs, SplitHost& host) {
+  const bool console = host.report.draws_running_count();
   std::size_t next = 0;
   for (;;) {
     const auto running =
@@ -68,7 +82,7 @@ SplitRunResult split_all(const SplitRequest& request, SplitHost& host) {
       if (!refuse_if_folder_taken(documents, index, host.files)) documents[index]->begin();
       continue;
     }
-    if (running == 0 && (next == documents.size() || host.processes.interrupted())) break;
+    if (running == 0 && (next == documents.size() || host.processes.interrupted())) return;
     // Every process that may run is busy: the next document is read
     // meanwhile, so that it starts as soon as one ends.
     if (next < documents.size() && !host.processes.interrupted()) documents[next]->read_ahead();
@@ -76,28 +90,34 @@ SplitRunResult split_all(const SplitRequest& request, SplitHost& host) {
     const std::optional<ProcessEnd> ended =
         host.processes.wait_for_one(console ? std::optional(kTick) : std::nullopt);
     if (host.processes.interrupted()) {
-      host.processes.stop_all();
-      for (const auto& document : documents) {
-        if (document->outcome() == DocumentSplit::Outcome::kRunning && document->process())
-          document->fail("interrupted");
-      }
-      break;
+      interrupt(documents, host);
+      return;
     }
     if (ended) {
       for (const auto& document : documents) {
         if (document->process() == ended->process) document->on_end(*ended);
       }
     }
-    // The pages saved are counted only where the count is drawn: a look at
-    // each page file.
-    if (!console) continue;
-    std::vector<PagesSaved> saving;
-    for (const auto& document : documents) {
-      if (document->saving())
-        saving.push_back({file_name_of(document->given()), document->pages_saved(), document->pages()});
-    }
-    host.report.draw_running_count(saving);
+    if (console) draw_running_count(documents, host);
   }
+}
+
+SplitRunResult split_all(const SplitRequest& request, SplitHost& host) {
+  // Only documents that the program does not read itself need djvused.
+  host.djvused = host.djvused_host.find_djvused();
+  host.run = host.processes.this_run();
+  host.pages = request.pages;
+  host.dry_run = request.dry_run;
+  host.names_from_titles = request.names_from_titles;
+  host.djvused_only = request.djvused_only;
+
+  const Documents documents = documents_of(request, host);
+  const int wanted = request.jobs > 0 ? request.jobs : host.processes.processor_count();
+  const auto jobs = static_cast<std::size_t>(std::clamp(wanted, 1, host.processes.most_at_once()));
+  // Documents that the program reads itself go side by side too, each
+  // written as work of the program's own beside djvused's processes.
+  host.pages_side_by_side = documents.size() > 1 && jobs > 1 && !request.dry_run;
+  run_documents(documents, jobs, host);
 
   const bool interrupted = host.processes.interrupted();
   const std::size_t split = count_of(documents, DocumentSplit::Outcome::kSplit);
