@@ -336,6 +336,62 @@ void feed(Child& child) {
   child.to_write.clear();
 }
 
+// Takes the end of every process and work that has ended; their pipes may
+// still hold what they wrote last.
+void reap(std::map<int, Child>& running) {
+  for (auto& [number, child] : running) {
+    if (child.reaped) continue;
+    if (child.working) {
+      if (child.output >= 0) continue;  // the work has not returned
+      ::pthread_join(child.working->thread, nullptr);
+      child.reaped = true;
+      child.end.exit_code = child.working->end.exit_code;
+      child.end.output = std::move(child.working->end.output);
+      child.end.errors = std::move(child.working->end.errors);
+      continue;
+    }
+    int status = 0;
+    if (::waitpid(child.pid, &status, WNOHANG) != child.pid) continue;
+    child.reaped = true;
+    child.end.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+    if (WIFSIGNALED(status)) {
+      child.end.exit_code = 128 + WTERMSIG(status);
+      // TRANSLATORS: "signal 9 (Killed)": the number, and the system's
+      // own name for the signal.
+      child.end.signal = format_message(tr("signal %s (%s)"),
+                                        {std::to_string(WTERMSIG(status)), ::strsignal(WTERMSIG(status))});
+    }
+    close_fd(child.input);  // nobody reads it now
+  }
+}
+
+// The end of one that has ended and whose pipes are read to their end.
+std::optional<ProcessEnd> take_an_end(std::map<int, Child>& running) {
+  for (auto process = running.begin(); process != running.end(); ++process) {
+    Child& child = process->second;
+    if (!child.reaped || child.output >= 0 || child.errors >= 0) continue;
+    ProcessEnd end = std::move(child.end);
+    running.erase(process);
+    return end;
+  }
+  return std::nullopt;
+}
+
+// Feeds and drains the pipes that ppoll found ready.
+void serve(const std::vector<pollfd>& watched, const std::vector<Child*>& owners) {
+  for (std::size_t index = 0; index < watched.size(); ++index) {
+    if (watched[index].revents == 0) continue;
+    Child& child = *owners[index];
+    if (watched[index].fd == child.input) {
+      feed(child);
+    } else if (watched[index].fd == child.output) {
+      drain(child.output, child.end.output);
+    } else if (watched[index].fd == child.errors) {
+      drain(child.errors, child.end.errors);
+    }
+  }
+}
+
 }  // namespace
 
 std::optional<ProcessEnd> RealProcesses::wait_for_one(std::optional<std::chrono::milliseconds> timeout) {
@@ -343,37 +399,8 @@ std::optional<ProcessEnd> RealProcesses::wait_for_one(std::optional<std::chrono:
   auto& running = platform_->running;
   for (;;) {
     child_ended = 0;
-    for (auto& [number, child] : running) {
-      if (child.reaped) continue;
-      if (child.working) {
-        if (child.output >= 0) continue;  // the work has not returned
-        ::pthread_join(child.working->thread, nullptr);
-        child.reaped = true;
-        child.end.exit_code = child.working->end.exit_code;
-        child.end.output = std::move(child.working->end.output);
-        child.end.errors = std::move(child.working->end.errors);
-        continue;
-      }
-      int status = 0;
-      if (::waitpid(child.pid, &status, WNOHANG) != child.pid) continue;
-      child.reaped = true;
-      child.end.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-      if (WIFSIGNALED(status)) {
-        child.end.exit_code = 128 + WTERMSIG(status);
-        // TRANSLATORS: "signal 9 (Killed)": the number, and the system's
-        // own name for the signal.
-        child.end.signal = format_message(tr("signal %s (%s)"),
-                                          {std::to_string(WTERMSIG(status)), ::strsignal(WTERMSIG(status))});
-      }
-      close_fd(child.input);  // nobody reads it now
-    }
-    for (auto process = running.begin(); process != running.end(); ++process) {
-      Child& child = process->second;
-      if (!child.reaped || child.output >= 0 || child.errors >= 0) continue;
-      ProcessEnd end = std::move(child.end);
-      running.erase(process);
-      return end;
-    }
+    reap(running);
+    if (std::optional<ProcessEnd> end = take_an_end(running)) return end;
     if (interrupting_signal != 0 || (running.empty() && !timeout)) return std::nullopt;
 
     std::vector<pollfd> watched;
@@ -397,19 +424,7 @@ std::optional<ProcessEnd> RealProcesses::wait_for_one(std::optional<std::chrono:
     }
     // Only here may the waited signals come: a child's end (SIGCHLD) or an
     // interruption ends the wait at once, as does a pipe that is ready.
-    const int ready = ::ppoll(watched.data(), watched.size(), limit, &platform_->mask_in_wait);
-    if (ready <= 0) continue;
-    for (std::size_t index = 0; index < watched.size(); ++index) {
-      if (watched[index].revents == 0) continue;
-      Child& child = *owners[index];
-      if (watched[index].fd == child.input) {
-        feed(child);
-      } else if (watched[index].fd == child.output) {
-        drain(child.output, child.end.output);
-      } else if (watched[index].fd == child.errors) {
-        drain(child.errors, child.end.errors);
-      }
-    }
+    if (::ppoll(watched.data(), watched.size(), limit, &platform_->mask_in_wait) > 0) serve(watched, owners);
   }
 }
 
