@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "djvu_directory.h"
 #include "messages.h"
 #include "page_names.h"
 #include "page_titles.h"
@@ -16,9 +17,6 @@ namespace {
 
 // The name of a work folder, followed by a number.
 constexpr std::string_view kWorkFolderPrefix = "djvu-split-";
-// Enough of a document to tell an indirect one and the number of its files:
-// "AT&T", FORM, length, DJVM, DIRM, length, the DIRM's flags and count.
-constexpr std::size_t kDocumentHeaderSize = 27;
 
 // The first line of what djvused wrote to its standard error, for a message;
 // for the count, of what it wrote in its place, where it wrote anything.
@@ -29,28 +27,6 @@ std::string djvused_said(const ProcessEnd& end, bool for_the_count = false) {
   const std::size_t end_of_line = std::min(text.find_first_of("\r\n", begin), text.size());
   const std::string words = text.substr(begin, std::min<std::size_t>(end_of_line - begin, 200));
   return words.empty() ? "" : format_message(tr(" (djvused: %s)"), {words});
-}
-
-// The most pages the document can have, where its header tells: one for a
-// single page, and for a multi-page document the number of files its
-// directory lists, of which the pages are some.
-std::optional<std::int32_t> most_pages_of(const std::optional<std::string>& header) {
-  if (!header || header->size() < 16 || header->substr(0, 8) != "AT&TFORM") return std::nullopt;
-  const std::string_view bytes = *header;
-  if (bytes.substr(12, 4) == "DJVU") return 1;
-  if (bytes.size() < kDocumentHeaderSize || bytes.substr(12, 4) != "DJVM" || bytes.substr(16, 4) != "DIRM")
-    return std::nullopt;
-  return static_cast<std::int32_t>(static_cast<unsigned char>(bytes[25]) << 8 |
-                                   static_cast<unsigned char>(bytes[26]));
-}
-
-// An indirect document keeps its pages in files beside it, which djvused
-// finds only through the document's own path.
-bool is_indirect(const std::optional<std::string>& header) {
-  if (!header || header->size() < 25) return false;
-  const std::string_view bytes = *header;
-  return bytes.substr(0, 8) == "AT&TFORM" && bytes.substr(12, 4) == "DJVM" && bytes.substr(16, 4) == "DIRM" &&
-         (static_cast<unsigned char>(bytes[24]) & 0x80) == 0;
 }
 
 // How djvused ended, for a message; empty for a clean exit.
@@ -141,10 +117,14 @@ void DocumentSplit::read_ahead() {
 
 bool DocumentSplit::look_at_document() {
   absolute_ = host_.files.absolute_path(given_);
-  const std::optional<std::string> header = host_.files.read_file(absolute_, kDocumentHeaderSize);
+  const std::optional<std::string> header = host_.files.read_file(absolute_, kDjvuHeaderSize);
   if (!header) return false;
-  indirect_ = is_indirect(header);
-  most_pages_ = most_pages_of(header);
+  // An indirect document keeps its pages in files beside it, which djvused
+  // finds only through the document's own path. The most pages a document
+  // can have are the files it is made of.
+  const DjvuHeader look = look_at_djvu_header(*header);
+  indirect_ = look.kind == DjvuHeader::Kind::kIndirect;
+  most_pages_ = look.files;
   if (!host_.djvused_only) read_document(absolute_);
   return true;
 }
