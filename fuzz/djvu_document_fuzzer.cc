@@ -22,6 +22,7 @@
 #include "djvu_directory.h"
 #include "djvu_document.h"
 #include "oracle.h"
+#include "paths.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "djvu_directory.h"
 #include "iff_chunks.h"
 #include "messages.h"
+#include "paths.h"
 
 namespace {
 
@@ -441,14 +442,4 @@ std::vector<std::string> DjvuDocument::titles() const {
   std::vector<std::string> titles;
   for (const Component& page : pages_) titles.push_back(page.title);
   return titles;
-}
-
-bool is_name_in_folder(std::string_view name) {
-  // Windows drops a name's last dots and blanks, so that "..." and ". ."
-  // name the folder itself.
-  if (name.find_first_not_of(". ") == std::string_view::npos) return false;
-  return std::none_of(name.begin(), name.end(), [](char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return c == '/' || c == '\\' || c == ':' || byte < 0x20 || byte == 0x7F;
-  });
 }
