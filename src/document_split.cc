@@ -4,9 +4,9 @@
 #include <cstdint>
 
 #include "djvu_directory.h"
+#include "djvused_listing.h"
 #include "messages.h"
 #include "page_names.h"
-#include "page_titles.h"
 #include "page_writer.h"
 #include "paths.h"
 #include "saved_page_check.h"

@@ -1,4 +1,4 @@
-#include "page_titles.h"
+#include "djvused_listing.h"
 
 namespace {
 
