@@ -227,6 +227,11 @@ std::vector<std::string> page_file_names(const std::vector<std::int32_t>& pages,
   }
   std::vector<std::string> names;
   names.reserve(pages.size());
-  for (const Page& page : named) names.push_back(page.current + std::string(kPageSuffix));
+  for (std::size_t index = 0; index < named.size(); ++index) {
+    // A page under its number keeps the name it was saved under.
+    const std::string& current = named[index].current;
+    names.push_back(current == number_of(pages[index]) ? std::string(page_file_name(pages[index]).view())
+                                                       : current + std::string(kPageSuffix));
+  }
   return names;
 }

@@ -4,8 +4,8 @@
 
 #include "messages.h"
 #include "paths.h"
-#include "run_folder.h"
 #include "saved_page_check.h"
+#include "split_script_file.h"
 
 bool write_pages(FileSystem& files, const DjvuDocument& document, DocumentFiles& document_files,
                  const std::vector<std::int32_t>& pages, FileSystem::Folder folder,
@@ -35,7 +35,7 @@ bool write_pages(FileSystem& files, const DjvuDocument& document, DocumentFiles&
       why = format_message(tr("page %s as read %s"), {std::to_string(page), describe(state)});
       return false;
     }
-    const std::string name = RunFolder::page_name(page);
+    const std::string name(page_file_name(page).view());
     if (files.write_new_file(folder, name, bytes) != FileSystem::Made::kMade) {
       why = format_message(tr("cannot write %s: %s"), {join_path(folder_path, name), files.last_error()});
       return false;
