@@ -269,8 +269,13 @@ void DocumentSplit::split_itself() {
   std::string why = tr("its output folder is not held");
   const std::optional<FileSystem::Folder> output = folder_.held_output();
   if (!output || !write_pages(
-                     host_.files, *document_, document_files_, chosen_, *output,
-                     folder_.path_of(kOutputFolder), [this] { return host_.processes.interrupted(); }, why)) {
+                     host_.files,
+                     {.document = *document_,
+                      .document_files = document_files_,
+                      .pages = chosen_,
+                      .output = *output,
+                      .output_path = folder_.path_of(kOutputFolder)},
+                     [this] { return host_.processes.interrupted(); }, why)) {
     fail(why);
     return;
   }
@@ -286,9 +291,13 @@ bool DocumentSplit::start_page_writer() {
   process_ = host_.processes.start_work(
       [this, folder = *output, path = folder_.path_of(kOutputFolder)](const std::atomic<bool>& stop) {
         ProcessEnd end;
+        const PagesToWrite to_write{.document = *document_,
+                                    .document_files = document_files_,
+                                    .pages = chosen_,
+                                    .output = folder,
+                                    .output_path = path};
         if (!write_pages(
-                host_.files, *document_, document_files_, chosen_, folder, path,
-                [&stop] { return stop.load(); }, end.errors)) {
+                host_.files, to_write, [&stop] { return stop.load(); }, end.errors)) {
           end.exit_code = 1;
         }
         return end;
