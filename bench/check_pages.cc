@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/file_system.h"
-#include "split/paths.h"
+#include "platform/paths.h"
 #include "djvu/saved_page_check.h"
 
 int main(int argc, char** argv) {

@@ -30,10 +30,10 @@ rm -rf "$work"
 mkdir -p "$work"
 # Their words stay English: they bind no catalog.
 messages=(src/messages/messages.cc src/messages/messages-posix.cc -DINSTALLED_LOCALE_FOLDER='""')
-g++ -std=c++20 -O2 -Isrc -o "$work/check_pages" bench/check_pages.cc src/djvu/saved_page_check.cc src/split/paths.cc \
+g++ -std=c++20 -O2 -Isrc -o "$work/check_pages" bench/check_pages.cc src/djvu/saved_page_check.cc src/djvu/iff_chunks.cc src/platform/paths.cc \
   src/platform/file_system-posix.cc "${messages[@]}"
 g++ -std=c++20 -O2 -Isrc -o "$work/split_floor" bench/split_floor.cc src/djvu/djvu_document.cc src/djvu/djvu_directory.cc \
-  src/djvu/bzz_decoder.cc src/djvu/zp_decoder.cc "${messages[@]}"
+  src/djvu/bzz_decoder.cc src/djvu/zp_decoder.cc src/djvu/iff_chunks.cc src/platform/paths.cc "${messages[@]}"
 cd "$work"
 
 bash ../../tests/make-sample-document.sh forty.djvu 40

@@ -22,6 +22,7 @@
 #include "djvu/djvu_directory.h"
 #include "djvu/djvu_document.h"
 #include "oracle.h"
+#include "platform/paths.h"
 
 namespace {
 

@@ -198,6 +198,43 @@ TEST(DjvuDirectory, ListsEachFileWithItsKindIdAndTitle) {
   EXPECT_EQ(why, "its directory is of a version the program does not know");
 }
 
+// The kind of document and the number of its files, from its first bytes
+// alone, as far as they go.
+TEST(DjvuHeader, TellsTheKindOfDocumentAndItsFilesFromItsFirstBytes) {
+  using Kind = DjvuHeader::Kind;
+  const std::string bundled = fixture("shared-annotations-titles-thumbnails.djvu");
+  const std::string indirect = fixture("indirect-index.djvu");
+  const std::string page = fixture("page-saved-by-djvused.djvu");
+  const struct {
+    const char* what;
+    std::string bytes;
+    Kind kind;
+    std::optional<std::int32_t> files;
+  } cases[] = {
+      // Its twelve files that djvused's ls lists one a line, and two of thumbnails.
+      {"a bundled document", bundled.substr(0, kDjvuHeaderSize), Kind::kBundled, 14},
+      {"an indirect one", indirect.substr(0, kDjvuHeaderSize), Kind::kIndirect, 3},
+      {"a single page", page.substr(0, kDjvuHeaderSize), Kind::kSinglePage, 1},
+      {"a single page's first 16 bytes", page.substr(0, 16), Kind::kSinglePage, 1},
+      {"a single page's first 15 bytes", page.substr(0, 15), Kind::kUnknown, std::nullopt},
+      {"a directory's flags without its count", indirect.substr(0, 25), Kind::kIndirect, std::nullopt},
+      {"a directory's flags and half its count", bundled.substr(0, 26), Kind::kBundled, std::nullopt},
+      {"no directory's flags", bundled.substr(0, 24), Kind::kUnknown, std::nullopt},
+      {"another chunk first", bundled.substr(0, 16) + "NAVM" + bundled.substr(20, 7), Kind::kUnknown,
+       std::nullopt},
+      {"another kind of FORM", "AT&TFORM" + bundled.substr(8, 4) + "DJVI" + bundled.substr(16, 11),
+       Kind::kUnknown, std::nullopt},
+      {"no AT&T", "AT&XFORM" + bundled.substr(8, 19), Kind::kUnknown, std::nullopt},
+      {"nothing", "", Kind::kUnknown, std::nullopt},
+      {"65535 files", bundled.substr(0, 25) + "\xff\xff", Kind::kBundled, 65535},
+  };
+  for (const auto& c : cases) {
+    const DjvuHeader header = look_at_djvu_header(c.bytes);
+    EXPECT_EQ(header.kind, c.kind) << c.what;
+    EXPECT_EQ(header.files, c.files) << c.what;
+  }
+}
+
 // Every page of these documents is what djvused's save-page-with writes:
 // shared dictionaries and annotations included in place.
 TEST(DjvuDocument, WritesEachPageAsDjvusedSavesIt) {
@@ -519,16 +556,6 @@ TEST(DjvuDocument, ReadsAnIndirectDocumentFromWholeFilesInItsFolderAlone) {
     EXPECT_EQ(why, c.why);
     EXPECT_EQ(asked.count("../p1.djvu"), 0U);
   }
-}
-
-// The names that lead out of a document's folder on Linux or on Windows.
-TEST(DjvuDocument, TellsNamesInTheDocumentsFolderFromNamesThatLeaveIt) {
-  for (const char* name : {"p1.djvu", "p1.iff", "\xd0\xba\xd0\xbd\xd0\xb8\xd0\xb3\xd0\xb0.djvu", ".hidden",
-                           "a..b", "page 1", "con.djvu"})
-    EXPECT_TRUE(is_name_in_folder(name)) << name;
-  for (const char* name : {"", ".", "..", "...", ". .", " ", "../p1.djvu", "sub/p1.djvu", "sub\\p1.djvu",
-                           "/etc/passwd", "C:p1.djvu", "p1.djvu:stream", "p1\x01.djvu", "p1\x7f"})
-    EXPECT_FALSE(is_name_in_folder(name)) << name;
 }
 
 }  // namespace

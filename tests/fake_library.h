@@ -11,7 +11,7 @@
 
 #include "expected_script.h"
 #include "fake_split_host.h"
-#include "split/paths.h"
+#include "platform/paths.h"
 #include "split/run_marker.h"
 #include "djvu/saved_page_check.h"
 #include "split/split_run.h"

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "split/paths.h"
+#include "platform/paths.h"
 
 std::string whole_page_bytes() {
   // AT&T, FORM of 18 bytes: DJVU and an INFO chunk of 6.

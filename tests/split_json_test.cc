@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "split/paths.h"
+#include "platform/paths.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "expected_script.h"
 #include "fake_library.h"
-#include "split/paths.h"
+#include "platform/paths.h"
 #include "split/run_folder.h"
 #include "djvu/saved_page_check.h"
 

@@ -28,6 +28,25 @@ TEST(FormatPageNumber, FillsFourDigitsWithZerosAndWidensForLargerNumbers) {
   }
 }
 
+// The one name of a page's file, which both programs give it, and the
+// names a run takes for pages.
+TEST(PageFileName, IsThePageNumberFieldThenDjvuAndNothingElseReadsAsOne) {
+  const std::pair<std::int32_t, std::string> cases[] = {
+      {1, "0001.djvu"},
+      {7, "0007.djvu"},
+      {9999, "9999.djvu"},
+      {10000, "10000.djvu"},
+      {2147483647, "2147483647.djvu"},
+  };
+  for (const auto& [page, name] : cases) {
+    EXPECT_EQ(page_file_name(page).view(), name) << "page " << page;
+    EXPECT_TRUE(is_page_file_name(name)) << name;
+  }
+  for (const char* name : {"", ".djvu", "7.djvu", "007.djvu", "0007", "0007.djv", "0007.DJVU", "00a7.djvu",
+                           "0007.djvu.djvu", "-007.djvu", "0007 .djvu", "document.djvu"})
+    EXPECT_FALSE(is_page_file_name(name)) << name;
+}
+
 TEST(WritePageEntry, WritesTheSelectLineAndTheSaveLineEachInOneRequest) {
   const std::pair<std::int32_t, Strings> cases[] = {
       {7, {"select 7\r\n", "save-page-with  output/0007.djvu\r\n"}},

@@ -21,6 +21,12 @@ constexpr std::size_t kMaxDecoded = std::size_t{16} << 20;
 // are made to.
 constexpr std::size_t kMaxExpansion = 256;
 
+// The first bytes of a DIRM chunk's contents: its flags, whose high bit
+// tells a bundled document, then its count of files.
+constexpr std::size_t kDirectoryCountAt = 1;
+constexpr std::size_t kDirectoryHeadSize = 3;
+bool is_bundled(std::string_view chunk) { return (static_cast<unsigned char>(chunk[0]) & 0x80) != 0; }
+
 // The zero-terminated string at `at`, which moves past it; nothing where
 // the bytes end first.
 std::optional<std::string> take_string(std::string_view bytes, std::size_t& at) {
@@ -37,7 +43,7 @@ std::optional<Directory> read_directory(std::string_view chunk, std::string& why
   // TRANSLATORS: why the program leaves a document to djvused; "its" is the
   // document's.
   why = tr("its directory does not add up");
-  if (chunk.size() < 3) return std::nullopt;
+  if (chunk.size() < kDirectoryHeadSize) return std::nullopt;
   const auto flags = static_cast<unsigned char>(chunk[0]);
   if ((flags & 0x7F) != 1) {
     // TRANSLATORS: why the program leaves a document to djvused; "its" is the
@@ -46,9 +52,9 @@ std::optional<Directory> read_directory(std::string_view chunk, std::string& why
     return std::nullopt;
   }
   Directory directory;
-  directory.bundled = (flags & 0x80) != 0;
-  const std::size_t count = read_big_endian(chunk, 1, 2);
-  std::size_t at = 3;
+  directory.bundled = is_bundled(chunk);
+  const std::size_t count = read_big_endian(chunk, kDirectoryCountAt, 2);
+  std::size_t at = kDirectoryHeadSize;
   directory.entries.resize(count);
   if (directory.bundled) {
     if (chunk.size() - at < 4 * count) return std::nullopt;
@@ -116,4 +122,24 @@ std::optional<Directory> read_directory(std::string_view chunk, std::string& why
   }
   why.clear();
   return directory;
+}
+
+DjvuHeader look_at_djvu_header(std::string_view bytes) {
+  DjvuHeader header;
+  if (bytes.size() < 16 || bytes.substr(0, 8) != "AT&TFORM") return header;
+  if (bytes.substr(12, 4) == "DJVU") {
+    header.kind = DjvuHeader::Kind::kSinglePage;
+    header.files = 1;
+    return header;
+  }
+  // The directory's flags come first in a DIRM chunk, which comes first in
+  // a FORM:DJVM.
+  constexpr std::size_t kDirectoryAt = 24;
+  if (bytes.size() <= kDirectoryAt || bytes.substr(12, 4) != "DJVM" || bytes.substr(16, 4) != "DIRM")
+    return header;
+  const std::string_view directory = bytes.substr(kDirectoryAt);
+  header.kind = is_bundled(directory) ? DjvuHeader::Kind::kBundled : DjvuHeader::Kind::kIndirect;
+  if (directory.size() >= kDirectoryHeadSize)
+    header.files = static_cast<std::int32_t>(read_big_endian(directory, kDirectoryCountAt, 2));
+  return header;
 }

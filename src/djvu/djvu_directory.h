@@ -1,6 +1,7 @@
 #ifndef DJVU_SPLIT_SCRIPT_DJVU_DIRECTORY_H_
 #define DJVU_SPLIT_SCRIPT_DJVU_DIRECTORY_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -31,5 +32,27 @@ struct Directory {
 // fewer bytes than its count needs; and, with refused set where given,
 // where its compressed part decodes to more than such bytes can hold.
 std::optional<Directory> read_directory(std::string_view chunk, std::string& why, bool* refused = nullptr);
+
+// What a document's first bytes tell of it, before anything else is read.
+struct DjvuHeader {
+  enum class Kind {
+    kUnknown,     // no DjVu document, or too few bytes to tell
+    kSinglePage,  // FORM:DJVU
+    kBundled,     // FORM:DJVM, its directory first, holding its files
+    kIndirect,    // FORM:DJVM, its directory first, naming files beside it
+  };
+  Kind kind = Kind::kUnknown;
+  // The files it is made of, where the bytes tell: 1 for a single page,
+  // else the number its directory lists, of which the pages are some.
+  std::optional<std::int32_t> files;
+};
+
+// Enough of a document to tell its kind and the number of its files: "AT&T",
+// FORM, its size, DJVM, DIRM, its size, the directory's flags and count.
+inline constexpr std::size_t kDjvuHeaderSize = 27;
+
+// Reads the kind and the number of files in a document's first bytes (up
+// to kDjvuHeaderSize; fewer tell less).
+DjvuHeader look_at_djvu_header(std::string_view bytes);
 
 #endif  // DJVU_SPLIT_SCRIPT_DJVU_DIRECTORY_H_

@@ -6,7 +6,9 @@
 
 #include "djvu/big_endian.h"
 #include "djvu/djvu_directory.h"
+#include "djvu/iff_chunks.h"
 #include "messages/messages.h"
+#include "platform/paths.h"
 
 namespace {
 
@@ -17,7 +19,6 @@ constexpr std::uint64_t kMaxDirectorySize = std::uint64_t{16} << 20;
 constexpr std::uint64_t kMaxIdSize = 4096;
 // A component up to this size is read whole to check its chunks.
 constexpr std::uint64_t kReadAtOnceUpTo = std::uint64_t{256} << 10;
-constexpr std::size_t kChunkHeaderSize = 8;
 
 // Appends exactly size bytes at offset to into; false where fewer are
 // there, or where so many cannot be held in memory here.
@@ -120,45 +121,43 @@ bool DjvuDocument::append_chunks(const ReadAt& read_at, std::string& out, Buffer
   // copied. What is kept is then no more than what one page is made of.
   struct List {
     std::size_t begin;  // of the file's bytes
-    std::size_t next;   // its next chunk
+    IffChunkWalk chunks;
   };
-  std::vector<List> lists{{0, kMagic.size() + 12}};
+  const auto list_of = [&buffers](std::size_t begin, std::size_t chunks_at) {
+    return List{begin, IffChunkWalk(chunks_at, buffers.bytes.size(), IffChunkWalk::AtSizeZero::kStop)};
+  };
+  std::vector<List> lists{list_of(0, kMagic.size() + 12)};
   bool padded = false;
   while (!lists.empty()) {
     List& list = lists.back();
-    const std::string_view chunks = std::string_view(buffers.bytes).substr(list.next);
-    if (chunks.empty()) {
+    IffChunk header{};
+    const IffChunkWalk::Step step = list.chunks.next(buffers.bytes, header);
+    if (step == IffChunkWalk::Step::kEnd) {
       buffers.bytes.resize(list.begin);
       lists.pop_back();
       continue;
     }
-    if (chunks.size() < kChunkHeaderSize) return false;
-    const std::uint32_t size = read_big_endian(chunks.substr(4));
-    if (size == 0) {  // where djvused stops reading the list
-      buffers.bytes.resize(list.begin);
-      lists.pop_back();
-      continue;
-    }
-    if (size > chunks.size() - kChunkHeaderSize) return false;
-    const std::string_view chunk = chunks.substr(0, kChunkHeaderSize + std::size_t{size});
-    list.next += std::min(chunks.size(), chunk.size() + size % 2);
-    if (chunk.substr(0, 4) != "INCL") {
+    if (step != IffChunkWalk::Step::kChunk) return false;
+    const std::string_view chunk =
+        std::string_view(buffers.bytes)
+            .substr(static_cast<std::size_t>(header.offset), kIffChunkHeaderSize + std::size_t{header.size});
+    if (header.id != "INCL") {
       out.append(chunk);
-      padded = size % 2 != 0;
+      padded = header.size % 2 != 0;
       if (padded) out += '\0';
       continue;
     }
-    const auto shared = shared_by_id_.find(std::string(chunk.substr(kChunkHeaderSize)));
+    const auto shared = shared_by_id_.find(std::string(chunk.substr(kIffChunkHeaderSize)));
     if (shared == shared_by_id_.end()) return false;
     if (buffers.included[shared->second]) continue;
     buffers.included[shared->second] = true;
     const Component& component = shared_[shared->second];
     const std::size_t begin = buffers.bytes.size();
     if (!read_exactly(read_at, component.file, component.offset,
-                      kChunkHeaderSize + std::uint64_t{component.size}, buffers.bytes) ||
+                      kIffChunkHeaderSize + std::uint64_t{component.size}, buffers.bytes) ||
         buffers.bytes.compare(begin, 4, "FORM") != 0 || buffers.bytes.compare(begin + 8, 4, "DJVI") != 0)
       return false;
-    lists.push_back({begin, begin + 12});
+    lists.push_back(list_of(begin, begin + 12));
   }
   // The last chunk's pad is no part of the page.
   if (padded) out.pop_back();
@@ -174,16 +173,16 @@ std::string DjvuDocument::check_page(const ReadAt& read_at, const Component& pag
     const Component* component;
     std::size_t shared;  // its index in shared_, or none for the page
     std::optional<std::string> whole;
-    std::uint64_t at;
-    std::uint64_t end;
+    IffChunkWalk chunks;
   };
   constexpr std::size_t kPage = static_cast<std::size_t>(-1);
   const auto start = [&read_at](const Component& component, std::size_t shared) {
-    const std::uint64_t size = kChunkHeaderSize + std::uint64_t{component.size};
-    return Walk{&component, shared,
-                size <= kReadAtOnceUpTo ? read_exactly(read_at, component.file, component.offset, size)
-                                        : std::nullopt,
-                component.offset + 12, component.offset + size};
+    const std::uint64_t size = kIffChunkHeaderSize + std::uint64_t{component.size};
+    return Walk{
+        &component, shared,
+        size <= kReadAtOnceUpTo ? read_exactly(read_at, component.file, component.offset, size)
+                                : std::nullopt,
+        IffChunkWalk(component.offset + 12, component.offset + size, IffChunkWalk::AtSizeZero::kStop)};
   };
   const auto bytes_at = [&read_at](const Walk& walk, std::uint64_t at, std::uint64_t size) {
     if (!walk.whole) return read_exactly(read_at, walk.component->file, at, size);
@@ -194,13 +193,15 @@ std::string DjvuDocument::check_page(const ReadAt& read_at, const Component& pag
   walks.push_back(start(page, kPage));
   while (!walks.empty()) {
     Walk& walk = walks.back();
-    if (walk.at >= walk.end) {
+    IffChunkWalk::Step step = walk.chunks.look();
+    if (step == IffChunkWalk::Step::kEnd) {
       if (walk.shared != kPage) checked[walk.shared] = Checked::kDone;
       walks.pop_back();
       continue;
     }
-    const std::optional<std::string> header =
-        walk.end - walk.at >= kChunkHeaderSize ? bytes_at(walk, walk.at, kChunkHeaderSize) : std::nullopt;
+    const std::optional<std::string> header = step == IffChunkWalk::Step::kChunk
+                                                  ? bytes_at(walk, walk.chunks.at(), kIffChunkHeaderSize)
+                                                  : std::nullopt;
     // TRANSLATORS: why the program leaves a document to djvused.
     if (!header) return tr("a chunk of a page is cut short");
     if (!is_chunk_name(std::string_view(*header).substr(0, 4))) {
@@ -211,16 +212,15 @@ std::string DjvuDocument::check_page(const ReadAt& read_at, const Component& pag
       // TRANSLATORS: why the program leaves a document to djvused.
       return tr("a page holds a chunk that djvused reads as a group of chunks");
     }
-    const std::uint64_t size = read_big_endian(std::string_view(*header).substr(4));
-    // TRANSLATORS: why the program leaves a document to djvused.
-    if (size > walk.end - walk.at - kChunkHeaderSize) return tr("a chunk of a page is larger than the page");
-    const std::uint64_t chunk_at = walk.at;
+    IffChunk chunk{};
     // djvused reads no further than a chunk of size 0.
-    walk.at = size == 0 ? walk.end : walk.at + kChunkHeaderSize + size + size % 2;
-    if (header->compare(0, 4, "INCL") != 0 || size == 0) continue;
+    step = walk.chunks.take(*header, chunk);
+    // TRANSLATORS: why the program leaves a document to djvused.
+    if (step == IffChunkWalk::Step::kTooLarge) return tr("a chunk of a page is larger than the page");
+    if (step != IffChunkWalk::Step::kChunk || chunk.id != "INCL") continue;
     // No id the directory holds is longer; a longer one is not read.
     const std::optional<std::string> id =
-        size <= kMaxIdSize ? bytes_at(walk, chunk_at + kChunkHeaderSize, size) : std::nullopt;
+        chunk.size <= kMaxIdSize ? bytes_at(walk, chunk.data(), chunk.size) : std::nullopt;
     const auto shared = id ? shared_by_id_.find(*id) : shared_by_id_.end();
     // TRANSLATORS: why the program leaves a document to djvused; "its" is the
     // document's.
@@ -345,8 +345,8 @@ std::optional<DjvuDocument> DjvuDocument::read_structure(const ReadAt& read_at, 
     if (form_size < 4) why = tr("the page's size does not add up");
     // djvused finds no page in a FORM:DJVU whose list of chunks it reads
     // as empty.
-    const std::optional<std::string> first = read_exactly(read_at, "", 16, kChunkHeaderSize);
-    if (why.empty() && (form_size < 4 + kChunkHeaderSize || !first || read_big_endian(*first, 4) == 0)) {
+    const std::optional<std::string> first = read_exactly(read_at, "", 16, kIffChunkHeaderSize);
+    if (why.empty() && (form_size < 4 + kIffChunkHeaderSize || !first || read_big_endian(*first, 4) == 0)) {
       // TRANSLATORS: why the program leaves a one-page document to djvused.
       why = tr("its page holds no chunk that djvused reads");
     }
@@ -398,20 +398,18 @@ bool DjvuDocument::page(const ReadAt& read_at, std::int32_t page, std::string& p
   // include nothing.
   page_bytes.assign(kMagic);
   if (!read_exactly(read_at, component.file, component.offset,
-                    kChunkHeaderSize + std::uint64_t{component.size}, page_bytes))
+                    kIffChunkHeaderSize + std::uint64_t{component.size}, page_bytes))
     return false;
   constexpr std::size_t kChunksAt = 16;  // "AT&T", FORM's header and "DJVU"
   if (page_bytes.compare(4, 4, "FORM") != 0 || read_big_endian(page_bytes, 8) != component.size ||
       page_bytes.compare(12, 4, "DJVU") != 0)
     return false;
   std::size_t end = kChunksAt;  // of the last chunk, without its pad
-  for (std::size_t at = kChunksAt; at < page_bytes.size();) {
-    const std::size_t left = page_bytes.size() - at;
-    if (left < kChunkHeaderSize) return false;
-    const std::uint32_t size = read_big_endian(page_bytes, at + 4);
-    if (size == 0) break;  // where djvused stops reading
-    if (size > left - kChunkHeaderSize) return false;
-    if (page_bytes.compare(at, 4, "INCL") == 0) {
+  IffChunkWalk chunks(kChunksAt, page_bytes.size(), IffChunkWalk::AtSizeZero::kStop);
+  IffChunk chunk{};
+  for (IffChunkWalk::Step step; (step = chunks.next(page_bytes, chunk)) != IffChunkWalk::Step::kEnd;) {
+    if (step != IffChunkWalk::Step::kChunk) return false;
+    if (chunk.id == "INCL") {
       // Chunks of the files included come in place of the INCL chunks.
       buffers.bytes.swap(page_bytes);
       page_bytes.assign("AT&TFORM\0\0\0\0DJVU", kChunksAt);
@@ -419,10 +417,9 @@ bool DjvuDocument::page(const ReadAt& read_at, std::int32_t page, std::string& p
       end = page_bytes.size();
       break;
     }
-    end = at + kChunkHeaderSize + size;
-    at = end + size % 2;
+    end = static_cast<std::size_t>(chunk.end());
     // The pad between chunks is 0, as djvused writes it.
-    if (size % 2 != 0 && end < page_bytes.size()) page_bytes[end] = '\0';
+    if (chunk.size % 2 != 0 && end < page_bytes.size()) page_bytes[end] = '\0';
   }
   if (end - 12 > std::numeric_limits<std::uint32_t>::max()) return false;
   page_bytes.resize(end);
@@ -445,14 +442,4 @@ std::vector<std::string> DjvuDocument::titles() const {
   std::vector<std::string> titles;
   for (const Component& page : pages_) titles.push_back(page.title);
   return titles;
-}
-
-bool is_name_in_folder(std::string_view name) {
-  // Windows drops a name's last dots and blanks, so that "..." and ". ."
-  // name the folder itself.
-  if (name.find_first_not_of(". ") == std::string_view::npos) return false;
-  return std::none_of(name.begin(), name.end(), [](char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return c == '/' || c == '\\' || c == ':' || byte < 0x20 || byte == 0x7F;
-  });
 }

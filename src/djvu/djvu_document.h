@@ -110,9 +110,4 @@ class DjvuDocument {
   std::vector<bool> in_circle_;  // of each page
 };
 
-// Whether an indirect document's name for one of its files names a file in
-// the document's own folder on any system: no folder, drive or stream in
-// it, nor a name that Windows reads as the folder itself.
-bool is_name_in_folder(std::string_view name);
-
 #endif  // DJVU_SPLIT_SCRIPT_DJVU_DOCUMENT_H_

@@ -4,27 +4,24 @@
 #include <optional>
 
 #include "djvu/big_endian.h"
+#include "djvu/iff_chunks.h"
 #include "messages/messages.h"
 
 namespace {
 
 constexpr std::string_view kMagic = "AT&TFORM";
-constexpr std::size_t kChunkHeaderSize = 8;  // identifier and big-endian length
 
-// Walks the chunks of a FORM's body, each padded to an even length; counts
-// the FORMs of type DJVU among them. Nothing when a chunk runs past the end.
+// Walks the chunks of a FORM's body; counts the FORMs of type DJVU among
+// them. Nothing when a chunk runs past the end.
 std::optional<std::size_t> count_pages_in(std::string_view body) {
   std::size_t pages = 0;
-  std::size_t offset = 0;
-  while (offset < body.size()) {
-    if (body.size() - offset < kChunkHeaderSize) return std::nullopt;
-    const std::string_view id = body.substr(offset, 4);
-    const std::uint64_t length = read_big_endian(body.substr(offset + 4, 4));
-    const std::size_t data = offset + kChunkHeaderSize;
-    if (length > body.size() - data) return std::nullopt;
-    if (id == "FORM" && length >= 4 && body.substr(data, 4) == "DJVU") ++pages;
-    // The pad byte of an odd-length chunk may be left out after the last one.
-    offset = data + static_cast<std::size_t>(length) + (length % 2);
+  IffChunkWalk chunks(0, body.size(), IffChunkWalk::AtSizeZero::kGoOn);
+  IffChunk chunk{};
+  for (IffChunkWalk::Step step; (step = chunks.next(body, chunk)) != IffChunkWalk::Step::kEnd;) {
+    if (step != IffChunkWalk::Step::kChunk) return std::nullopt;
+    if (chunk.id == "FORM" && chunk.size >= 4 &&
+        body.substr(static_cast<std::size_t>(chunk.data()), 4) == "DJVU")
+      ++pages;
   }
   return pages;
 }
@@ -33,7 +30,7 @@ std::optional<std::size_t> count_pages_in(std::string_view body) {
 
 SavedPage check_saved_page(std::string_view contents) {
   if (contents.empty()) return SavedPage::kEmpty;
-  constexpr std::size_t kHeaderSize = 4 + kChunkHeaderSize;  // "AT&T", then the FORM's id and length
+  constexpr std::size_t kHeaderSize = 4 + kIffChunkHeaderSize;  // "AT&T", then the FORM's id and length
   const std::string_view begins = contents.substr(0, kMagic.size());
   if (begins != kMagic.substr(0, begins.size())) return SavedPage::kNotDjvu;
   if (contents.size() < kHeaderSize + 4) return SavedPage::kCutShort;  // no room for the FORM's type

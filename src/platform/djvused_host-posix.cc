@@ -8,27 +8,9 @@
 #include <string_view>
 
 #include "platform/djvused_host.h"
+#include "platform/utf8.h"
 
 namespace {
-
-// Whether the bytes are UTF-8, which djvused reads names in under the UTF-8
-// locale it runs with.
-bool is_utf8(const std::string& text) {
-  for (std::size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    const std::size_t length = lead < 0x80           ? 1
-                               : (lead >> 5) == 0x6  ? 2
-                               : (lead >> 4) == 0xE  ? 3
-                               : (lead >> 3) == 0x1E ? 4
-                                                     : 0;
-    if (length == 0 || i + length > text.size()) return false;
-    for (std::size_t k = 1; k < length; ++k) {
-      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
-    }
-    i += length;
-  }
-  return true;
-}
 
 std::string current_folder() {
   std::string folder(256, '\0');
@@ -74,6 +56,10 @@ std::string RealDjvusedHost::find_djvused() {
   return "";
 }
 
+// djvused reads names in the UTF-8 locale it runs with, and takes no name
+// with an overlong form or a surrogate in it. Such a document is given by
+// its alias instead; so is one whose name holds what lies past U+10FFFF,
+// which djvused would take.
 bool RealDjvusedHost::can_name(const std::string& path) { return is_utf8(path); }
 
 // djvused works on names relative to its folder, whatever that folder's.

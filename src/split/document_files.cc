@@ -1,7 +1,7 @@
 #include "split/document_files.h"
 
 #include "messages/messages.h"
-#include "split/paths.h"
+#include "platform/paths.h"
 
 namespace {
 

@@ -3,45 +3,16 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "djvu/djvu_directory.h"
 #include "djvu/saved_page_check.h"
+#include "split/djvused_listing.h"
 #include "messages/messages.h"
 #include "split/djvused_commands.h"
 #include "split/page_names.h"
-#include "split/page_titles.h"
 #include "split/page_writer.h"
-#include "split/paths.h"
+#include "platform/paths.h"
 #include "split/split_script_text.h"
 #include "tool/split_script_file.h"
-
-namespace {
-
-// Enough of a document to tell an indirect one and the number of its files:
-// "AT&T", FORM, length, DJVM, DIRM, length, the DIRM's flags and count.
-constexpr std::size_t kDocumentHeaderSize = 27;
-
-// The most pages the document can have, where its header tells: one for a
-// single page, and for a multi-page document the number of files its
-// directory lists, of which the pages are some.
-std::optional<std::int32_t> most_pages_of(const std::optional<std::string>& header) {
-  if (!header || header->size() < 16 || header->substr(0, 8) != "AT&TFORM") return std::nullopt;
-  const std::string_view bytes = *header;
-  if (bytes.substr(12, 4) == "DJVU") return 1;
-  if (bytes.size() < kDocumentHeaderSize || bytes.substr(12, 4) != "DJVM" || bytes.substr(16, 4) != "DIRM")
-    return std::nullopt;
-  return static_cast<std::int32_t>(static_cast<unsigned char>(bytes[25]) << 8 |
-                                   static_cast<unsigned char>(bytes[26]));
-}
-
-// An indirect document keeps its pages in files beside it, which djvused
-// finds only through the document's own path.
-bool is_indirect(const std::optional<std::string>& header) {
-  if (!header || header->size() < 25) return false;
-  const std::string_view bytes = *header;
-  return bytes.substr(0, 8) == "AT&TFORM" && bytes.substr(12, 4) == "DJVM" && bytes.substr(16, 4) == "DIRM" &&
-         (static_cast<unsigned char>(bytes[24]) & 0x80) == 0;
-}
-
-}  // namespace
 
 void DocumentSplit::end(Outcome outcome, const std::string& line) {
   outcome_ = outcome;
@@ -202,7 +173,12 @@ void DocumentSplit::split_itself() {
   std::string why = tr("its output folder is not held");
   const std::optional<FileSystem::Folder> output = folders_.folder().held_output();
   if (!output || !write_pages(
-                     host_.files, *document_, document_files_, chosen_, *output, folders_.output_path(),
+                     host_.files,
+                     {.document = *document_,
+                      .document_files = document_files_,
+                      .pages = chosen_,
+                      .output = *output,
+                      .output_path = folders_.output_path()},
                      [this] { return host_.processes.interrupted(); }, why)) {
     fail(why);
     return;
@@ -219,9 +195,13 @@ bool DocumentSplit::start_page_writer() {
   process_ = host_.processes.start_work(
       [this, folder = *output, path = folders_.output_path()](const std::atomic<bool>& stop) {
         ProcessEnd end;
+        const PagesToWrite to_write{.document = *document_,
+                                    .document_files = document_files_,
+                                    .pages = chosen_,
+                                    .output = folder,
+                                    .output_path = path};
         if (!write_pages(
-                host_.files, *document_, document_files_, chosen_, folder, path,
-                [&stop] { return stop.load(); }, end.errors)) {
+                host_.files, to_write, [&stop] { return stop.load(); }, end.errors)) {
           end.exit_code = 1;
         }
         return end;
@@ -444,10 +424,14 @@ void DocumentSplit::close_document() { document_files_.close(); }
 
 bool DocumentSplit::look_at_document() {
   absolute_ = host_.files.absolute_path(given_);
-  const std::optional<std::string> header = host_.files.read_file(absolute_, kDocumentHeaderSize);
+  const std::optional<std::string> header = host_.files.read_file(absolute_, kDjvuHeaderSize);
   if (!header) return false;
-  indirect_ = is_indirect(header);
-  most_pages_ = most_pages_of(header);
+  // An indirect document keeps its pages in files beside it, which djvused
+  // finds only through the document's own path. The most pages a document
+  // can have are the files it is made of.
+  const DjvuHeader look = look_at_djvu_header(*header);
+  indirect_ = look.kind == DjvuHeader::Kind::kIndirect;
+  most_pages_ = look.files;
   if (!host_.djvused_only) read_document(absolute_);
   return true;
 }

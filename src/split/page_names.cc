@@ -5,57 +5,9 @@
 #include <optional>
 
 #include "tool/split_script_file.h"
+#include "platform/utf8.h"
 
 namespace {
-
-constexpr char32_t kNotUtf8 = 0xFFFFFFFF;
-
-// The code point that starts at text[at], and its length; kNotUtf8 and 1
-// for a byte that starts none (overlong forms and surrogates included).
-char32_t decode(std::string_view text, std::size_t at, std::size_t& length) {
-  const auto byte = [&text](std::size_t index) { return static_cast<unsigned char>(text[index]); };
-  const unsigned char lead = byte(at);
-  length = 1;
-  if (lead < 0x80) return lead;
-  std::size_t count = 0;
-  char32_t value = 0;
-  char32_t least = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    count = 1, value = lead & 0x1F, least = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    count = 2, value = lead & 0x0F, least = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    count = 3, value = lead & 0x07, least = 0x10000;
-  } else {
-    return kNotUtf8;
-  }
-  if (at + count >= text.size()) return kNotUtf8;
-  for (std::size_t index = 1; index <= count; ++index) {
-    if ((byte(at + index) & 0xC0) != 0x80) return kNotUtf8;
-    value = value << 6 | (byte(at + index) & 0x3F);
-  }
-  if (value < least || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return kNotUtf8;
-  length = count + 1;
-  return value;
-}
-
-void encode(char32_t code, std::string& out) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | code >> 6);
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xE0 | code >> 12);
-    out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | code >> 18);
-    out += static_cast<char>(0x80 | (code >> 12 & 0x3F));
-    out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
-}
 
 // What a character of a title becomes in a name: itself, or a stand-in.
 char32_t character_for_name(char32_t code) {
@@ -118,11 +70,11 @@ std::string name_of_title(std::string_view title) {
   std::vector<std::size_t> cuts;  // where the name may end: before a character that is no mark
   for (std::size_t at = 0; at < title.size();) {
     std::size_t length = 1;
-    const char32_t code = character_for_name(decode(title, at, length));
+    const char32_t code = character_for_name(decode_utf8(title, at, length));
     at += length;
     if (name.empty() && code < 0x80 && is_blank_or_dot(static_cast<char>(code))) continue;
     if (!is_combining(code)) cuts.push_back(name.size());
-    encode(code, name);
+    encode_utf8(code, name);
   }
   cuts.push_back(name.size());
   if (name.size() > kMaxTitleNameBytes) {
@@ -151,11 +103,11 @@ std::string folded_name(std::string_view name) {
   std::string folded;
   for (std::size_t at = 0; at < name.size();) {
     std::size_t length = 1;
-    const char32_t code = decode(name, at, length);
+    const char32_t code = decode_utf8(name, at, length);
     if (code == kNotUtf8) {
       folded += name[at];
     } else {
-      encode(lower_case(code), folded);
+      encode_utf8(lower_case(code), folded);
     }
     at += length;
   }
@@ -227,6 +179,11 @@ std::vector<std::string> page_file_names(const std::vector<std::int32_t>& pages,
   }
   std::vector<std::string> names;
   names.reserve(pages.size());
-  for (const Page& page : named) names.push_back(page.current + std::string(kPageSuffix));
+  for (std::size_t index = 0; index < named.size(); ++index) {
+    // A page under its number keeps the name it was saved under.
+    const std::string& current = named[index].current;
+    names.push_back(current == number_of(pages[index]) ? std::string(page_file_name(pages[index]).view())
+                                                       : current + std::string(kPageSuffix));
+  }
   return names;
 }

@@ -3,19 +3,20 @@
 #include <optional>
 
 #include "messages/messages.h"
-#include "split/paths.h"
-#include "split/run_folder.h"
+#include "platform/paths.h"
 #include "djvu/saved_page_check.h"
+#include "tool/split_script_file.h"
 
-bool write_pages(FileSystem& files, const DjvuDocument& document, DocumentFiles& document_files,
-                 const std::vector<std::int32_t>& pages, FileSystem::Folder folder,
-                 const std::string& folder_path, const std::function<bool()>& stopped, std::string& why) {
+bool write_pages(FileSystem& files, const PagesToWrite& to_write, const std::function<bool()>& stopped,
+                 std::string& why) {
+  const DjvuDocument& document = to_write.document;
+  DocumentFiles& document_files = to_write.document_files;
   // Kept from page to page: once the largest page has been met, a page
   // costs no allocation.
   std::string bytes;
   DjvuDocument::Buffers buffers;
   const DjvuDocument::ReadAt read_at = document_files.read_at();
-  for (const std::int32_t page : pages) {
+  for (const std::int32_t page : to_write.pages) {
     if (stopped()) {
       // TRANSLATORS: why a split stopped, after the document's name, as in
       // "book.djvu: interrupted".
@@ -35,9 +36,10 @@ bool write_pages(FileSystem& files, const DjvuDocument& document, DocumentFiles&
       why = format_message(tr("page %s as read %s"), {std::to_string(page), describe(state)});
       return false;
     }
-    const std::string name = RunFolder::page_name(page);
-    if (files.write_new_file(folder, name, bytes) != FileSystem::Made::kMade) {
-      why = format_message(tr("cannot write %s: %s"), {join_path(folder_path, name), files.last_error()});
+    const std::string name(page_file_name(page).view());
+    if (files.write_new_file(to_write.output, name, bytes) != FileSystem::Made::kMade) {
+      why = format_message(tr("cannot write %s: %s"),
+                           {join_path(to_write.output_path, name), files.last_error()});
       return false;
     }
   }

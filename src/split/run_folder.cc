@@ -5,7 +5,7 @@
 #include <iterator>
 
 #include "messages/messages.h"
-#include "split/paths.h"
+#include "platform/paths.h"
 #include "tool/split_script_file.h"
 #include "split/split_script_text.h"
 
@@ -17,17 +17,10 @@ bool has(const std::vector<std::string>& names, std::string_view name) {
 
 }  // namespace
 
-bool is_page_file_name(std::string_view name) {
-  if (name.size() < 4 + kPageSuffix.size() || name.substr(name.size() - kPageSuffix.size()) != kPageSuffix)
-    return false;
-  return std::all_of(name.begin(), name.end() - static_cast<std::ptrdiff_t>(kPageSuffix.size()),
-                     [](char c) { return c >= '0' && c <= '9'; });
-}
-
 std::string RunFolder::path_of(std::string_view name) const { return join_path(path_, name); }
 
 std::string RunFolder::page_path(std::int32_t page) const {
-  return join_path(path_of(kOutputFolder), std::string(format_page_number(page).view()).append(kPageSuffix));
+  return join_path(path_of(kOutputFolder), page_name(page));
 }
 
 RunFolder::Claim RunFolder::refuse(std::string why) {
@@ -400,9 +393,7 @@ bool RunFolder::make_output() {
   return false;
 }
 
-std::string RunFolder::page_name(std::int32_t page) {
-  return std::string(format_page_number(page).view()).append(kPageSuffix);
-}
+std::string RunFolder::page_name(std::int32_t page) { return std::string(page_file_name(page).view()); }
 
 bool RunFolder::has_page(std::int32_t page) {
   return output_ && files_.kind_in(*output_, page_name(page)) == FileSystem::Kind::kFile;

@@ -9,16 +9,13 @@
 #include "platform/file_system.h"
 #include "platform/processes.h"
 #include "split/run_marker.h"
+#include "tool/split_script_file.h"
 
-// The names of what a run makes in a folder it works in, besides its
-// marker.
-inline constexpr std::string_view kOutputFolder = "output";
-// The name djvused opens the document by in output, where it cannot be
-// given the document's own.
+// What a run makes in a folder it works in, besides its marker: the
+// script's kOutputFolder, and in it the pages (page_file_name) and, where
+// djvused cannot be given the document's own name, the name it opens the
+// document by.
 inline constexpr std::string_view kDocumentAlias = "document.djvu";
-
-// A page file's name as the split script writes it: four or more digits.
-bool is_page_file_name(std::string_view name);
 
 // A folder that a run works in, DIR or a work folder with a plain name: the
 // only code that makes a run's files and folders, and the only code that
@@ -54,7 +51,7 @@ class RunFolder {
   Claim claim_work_folder(const std::string& place, std::string_view prefix);
 
   const std::string& path() const { return path_; }
-  // A page file's name: "0007.djvu".
+  // A page file's name, page_file_name's: "0007.djvu".
   static std::string page_name(std::int32_t page);
   // The folder as it is held open, once claimed.
   std::optional<FileSystem::Folder> held() const { return held_; }

@@ -4,7 +4,7 @@
 #include "platform/djvused_host.h"
 #include "platform/file_system.h"
 #include "messages/messages.h"
-#include "split/paths.h"
+#include "platform/paths.h"
 #include "platform/processes.h"
 #include "split/split_arguments.h"
 #include "split/split_run.h"

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "split/paths.h"
+#include "platform/paths.h"
 
 namespace {
 

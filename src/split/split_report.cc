@@ -1,7 +1,7 @@
 #include "split/split_report.h"
 
 #include "messages/messages.h"
-#include "split/paths.h"
+#include "platform/paths.h"
 
 void SplitReport::say(const std::string& line) {
   if (style_.quiet) return;

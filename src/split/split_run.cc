@@ -6,7 +6,7 @@
 
 #include "split/document_split.h"
 #include "messages/messages.h"
-#include "split/paths.h"
+#include "platform/paths.h"
 
 namespace {
 

@@ -25,8 +25,29 @@ class PageNumberText {
 // and from 10000 on as many as the page number has ("10000").
 PageNumberText format_page_number(std::int32_t page);
 
+// The folder, beside the script, that its save lines put the pages in.
+inline constexpr std::string_view kOutputFolder = "output";
 // What follows the number in a page file's name.
 inline constexpr std::string_view kPageSuffix = ".djvu";
+
+// A page file's name as text; room for any 32-bit page number.
+class PageFileName {
+ public:
+  explicit PageFileName(std::int32_t page);
+  std::string_view view() const { return {characters_.data(), length_}; }
+
+ private:
+  std::array<char, 16> characters_{};
+  std::size_t length_ = 0;
+};
+
+// The name of the page's file: its page-number field, then kPageSuffix
+// ("0007.djvu", "12345.djvu").
+PageFileName page_file_name(std::int32_t page);
+
+// Whether a name is one that page_file_name gives: four or more digits,
+// then kPageSuffix.
+bool is_page_file_name(std::string_view name);
 
 // Creates the split script, or empties it. When that is refused the stream
 // is failed, and every page entry written to it is dropped.

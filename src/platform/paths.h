@@ -24,5 +24,9 @@ std::string default_pages_folder(const std::string& document);
 // Whether two paths from the root name one folder: on Windows in any case of
 // the Latin letters, with either separator; byte for byte on POSIX.
 bool same_path(const std::string& a, const std::string& b);
+// Whether an indirect document's name for one of its files names a file in
+// the document's own folder on any system: no folder, drive or stream in
+// it, nor a name that Windows reads as the folder itself.
+bool is_name_in_folder(std::string_view name);
 
 #endif  // DJVU_SPLIT_SCRIPT_PATHS_H_

@@ -1,4 +1,4 @@
-#include "split/page_titles.h"
+#include "split/djvused_listing.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "split/page_titles.h"
+#include "split/djvused_listing.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@ using Titles = std::optional<std::vector<std::string>>;
 
 // Listings as djvused prints them for "n" then "ls", on Linux and, with
 // line ends of two bytes, on Windows.
-TEST(PageTitles, ReadsEachPagesTitleFromDjvusedsListing) {
+TEST(DjvusedListing, ReadsEachPagesTitleFromDjvusedsListing) {
   const struct {
     const char* what;
     std::string listing;

@@ -1,5 +1,5 @@
-#ifndef DJVU_SPLIT_SCRIPT_PAGE_TITLES_H_
-#define DJVU_SPLIT_SCRIPT_PAGE_TITLES_H_
+#ifndef DJVU_SPLIT_SCRIPT_DJVUSED_LISTING_H_
+#define DJVU_SPLIT_SCRIPT_DJVUSED_LISTING_H_
 
 #include <cstdint>
 #include <optional>
@@ -19,4 +19,4 @@
 std::optional<std::vector<std::string>> page_titles_in_listing(std::string_view listing,
                                                                std::int32_t page_count);
 
-#endif  // DJVU_SPLIT_SCRIPT_PAGE_TITLES_H_
+#endif  // DJVU_SPLIT_SCRIPT_DJVUSED_LISTING_H_

@@ -1,5 +1,6 @@
-#include "split/paths.h"
+#include "platform/paths.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace {
@@ -84,4 +85,14 @@ bool same_path(const std::string& a, const std::string& b) {
     if (x >= 0x80 || std::tolower(x) != std::tolower(y)) return false;
   }
   return true;
+}
+
+bool is_name_in_folder(std::string_view name) {
+  // Windows drops a name's last dots and blanks, so that "..." and ". ."
+  // name the folder itself.
+  if (name.find_first_not_of(". ") == std::string_view::npos) return false;
+  return std::none_of(name.begin(), name.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return c == '/' || c == '\\' || c == ':' || byte < 0x20 || byte == 0x7F;
+  });
 }
