@@ -4,26 +4,37 @@
 #include <string>
 #include <string_view>
 
-// Paths as the platform writes them: "\" (or "/") between names on Windows,
-// "/" on POSIX.
+// How paths are written. Windows: "\" (or "/") between names, roots such as
+// "C:\", "\\server\share\" and "\", and the Latin letters in either case.
+// POSIX: "/" between names, "/" the root, byte for byte. The functions below
+// take the style, so that each is tested in both on any platform; the
+// programs use the host's.
+enum class PathStyle { kPosix, kWindows };
+
 #ifdef _WIN32
-inline constexpr std::string_view kPathSeparators = "\\/";
-inline constexpr bool kWindowsPaths = true;
+inline constexpr PathStyle kHostPathStyle = PathStyle::kWindows;
 #else
-inline constexpr std::string_view kPathSeparators = "/";
-inline constexpr bool kWindowsPaths = false;
+inline constexpr PathStyle kHostPathStyle = PathStyle::kPosix;
 #endif
 
-std::string join_path(const std::string& folder, std::string_view name);
+// What separates names in a path of this style, the one written first.
+constexpr std::string_view path_separators(PathStyle style) {
+  return style == PathStyle::kWindows ? "\\/" : "/";
+}
+
+inline constexpr std::string_view kPathSeparators = path_separators(kHostPathStyle);
+inline constexpr bool kWindowsPaths = kHostPathStyle == PathStyle::kWindows;
+
+std::string join_path(const std::string& folder, std::string_view name, PathStyle style = kHostPathStyle);
 // The folder that holds path ("" for a bare name, the root for the root).
-std::string parent_path(const std::string& path);
-std::string file_name_of(const std::string& path);
+std::string parent_path(const std::string& path, PathStyle style = kHostPathStyle);
+std::string file_name_of(const std::string& path, PathStyle style = kHostPathStyle);
 // NAME-pages beside NAME.djvu (or NAME.djv, in any case); NAME-pages beside
 // a document of another name.
-std::string default_pages_folder(const std::string& document);
+std::string default_pages_folder(const std::string& document, PathStyle style = kHostPathStyle);
 // Whether two paths from the root name one folder: on Windows in any case of
 // the Latin letters, with either separator; byte for byte on POSIX.
-bool same_path(const std::string& a, const std::string& b);
+bool same_path(const std::string& a, const std::string& b, PathStyle style = kHostPathStyle);
 // Whether an indirect document's name for one of its files names a file in
 // the document's own folder on any system: no folder, drive or stream in
 // it, nor a name that Windows reads as the folder itself.

@@ -1,0 +1,9 @@
+#include "split_test_support.h"
+
+#include "fake_split_host.h"
+#include "split/run_marker.h"
+
+std::size_t bytes_before_pages() {
+  FakeFileSystem files;
+  return marker_text(FakeProcesses(files).identity).size();
+}
