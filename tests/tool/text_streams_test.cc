@@ -5,7 +5,7 @@
 
 #include "tool/text_reader.h"
 #include "tool/text_writer.h"
-#include "virtual_file_system.h"
+#include "platform/virtual_file_system.h"
 
 namespace {
 

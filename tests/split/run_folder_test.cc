@@ -9,11 +9,11 @@
 #include <functional>
 #include <string>
 
-#include "expected_script.h"
-#include "fake_library.h"
+#include "tool/expected_script.h"
+#include "split/fake_library.h"
 #include "platform/paths.h"
 #include "djvu/saved_page_check.h"
-#include "split_test_support.h"
+#include "split/split_test_support.h"
 
 namespace {
 

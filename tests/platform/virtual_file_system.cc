@@ -1,4 +1,4 @@
-#include "virtual_file_system.h"
+#include "platform/virtual_file_system.h"
 
 #include <gtest/gtest.h>
 

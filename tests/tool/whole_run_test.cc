@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <string>
 
-#include "expected_script.h"
+#include "tool/expected_script.h"
 #include "tool/generator.h"
-#include "scratch_directory.h"
+#include "tool/scratch_directory.h"
 
 namespace {
 

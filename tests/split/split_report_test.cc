@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "fake_library.h"
+#include "split/fake_library.h"
 #include "platform/paths.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "virtual_file_system.h"
+#include "platform/virtual_file_system.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <mutex>
 #include <thread>
 
-#include "expected_script.h"
-#include "fake_library.h"
+#include "tool/expected_script.h"
+#include "split/fake_library.h"
 #include "djvu/saved_page_check.h"
 
 namespace {

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "expected_script.h"
+#include "tool/expected_script.h"
 #include "tool/generator.h"
-#include "virtual_file_system.h"
+#include "platform/virtual_file_system.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "fake_split_host.h"
+#include "platform/fake_split_host.h"
 
 #include <algorithm>
 #include <atomic>

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "virtual_file_system.h"
+#include "platform/virtual_file_system.h"
 
 namespace {
 

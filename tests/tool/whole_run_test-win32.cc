@@ -8,9 +8,9 @@
 #include <string>
 
 #include "platform/disk_interface.h"
-#include "expected_script.h"
+#include "tool/expected_script.h"
 #include "tool/generator.h"
-#include "scratch_directory.h"
+#include "tool/scratch_directory.h"
 
 namespace {
 

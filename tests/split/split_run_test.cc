@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <string>
 
-#include "fake_library.h"
+#include "split/fake_library.h"
 #include "platform/paths.h"
 #include "djvu/saved_page_check.h"
 

@@ -18,11 +18,11 @@
 #include <utility>
 #include <vector>
 
-#include "expected_script.h"
-#include "fake_library.h"
+#include "tool/expected_script.h"
+#include "split/fake_library.h"
 #include "platform/paths.h"
 #include "djvu/saved_page_check.h"
-#include "split_test_support.h"
+#include "split/split_test_support.h"
 
 namespace {
 

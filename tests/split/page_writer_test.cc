@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "expected_script.h"
-#include "fake_library.h"
+#include "tool/expected_script.h"
+#include "split/fake_library.h"
 #include "platform/paths.h"
 #include "djvu/saved_page_check.h"
 

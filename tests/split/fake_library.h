@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "expected_script.h"
-#include "fake_split_host.h"
+#include "tool/expected_script.h"
+#include "platform/fake_split_host.h"
 #include "platform/paths.h"
 #include "split/run_marker.h"
 #include "djvu/saved_page_check.h"

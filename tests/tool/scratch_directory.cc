@@ -1,4 +1,4 @@
-#include "scratch_directory.h"
+#include "tool/scratch_directory.h"
 
 #include <fstream>
 #include <iterator>

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "expected_script.h"
-#include "virtual_file_system.h"
+#include "tool/expected_script.h"
+#include "platform/virtual_file_system.h"
 
 namespace {
 

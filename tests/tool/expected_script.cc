@@ -1,4 +1,4 @@
-#include "expected_script.h"
+#include "tool/expected_script.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,6 +1,6 @@
-#include "split_test_support.h"
+#include "split/split_test_support.h"
 
-#include "fake_split_host.h"
+#include "platform/fake_split_host.h"
 #include "split/run_marker.h"
 
 std::size_t bytes_before_pages() {
