@@ -3,7 +3,8 @@
 # exist: a file moved or renamed without its docs shows up here. A path
 # counts where it is a link target, or where it is written as code and
 # either begins with one of the project's own top-level folders or files, or
-# names a source file in a folder (one not under build/).
+# names a source file in a folder (one not under build/). HACKING.md's map
+# also names every file of src/ and every entry of tests/ and its folders.
 # Usage: doc_paths_test.sh SOURCE_DIR
 set -euo pipefail
 
@@ -33,5 +34,30 @@ for doc in README.md HACKING.md docs/*.md; do
   )
 done
 [ "$missing" -eq 0 ] || fail "$missing paths named in the docs do not exist"
+
+# HACKING.md's map: each file of src/ by its name or its pair (NAME.*),
+# each folder of tests/, and each file of tests/ but a folder's own
+# NAME_test.cc by its path or a pattern that matches it.
+mapped=$(grep -o '`[^` ]*`' HACKING.md | tr -d '`' | sort -u)
+unmapped=0
+for path in src/*/* tests/* tests/*/*; do
+  case $path in
+    tests/fixtures/* | tests/packages/* | tests/*/*_test.cc | tests/*/*_test-win32.cc) continue ;;
+  esac
+  name=${path##*/}
+  found=0
+  while IFS= read -r token; do
+    case $path in
+      src/*) [ "$token" = "$name" ] || [ "$token" = "${name%.*}.*" ] && found=1 ;;
+      *) if [ -d "$path" ]; then [ "$token" = "$path/" ] && found=1; else [[ $path == $token ]] && found=1; fi ;;
+    esac
+    [ "$found" -eq 0 ] || break
+  done <<< "$mapped"
+  if [ "$found" -eq 0 ]; then
+    echo "HACKING.md's map does not name $path" >&2
+    unmapped=$((unmapped + 1))
+  fi
+done
+[ "$unmapped" -eq 0 ] || fail "$unmapped files of src/ and tests/ are missing from HACKING.md's map"
 [ "$checked" -gt 20 ] || fail "only $checked paths found in the docs: is the pattern still right?"
 echo "$checked paths named in the docs, all there"
