@@ -37,6 +37,62 @@ std::optional<std::string> take_string(std::string_view bytes, std::size_t& at) 
   return text;
 }
 
+// The kind of file an entry's flags tell; nothing for a kind the program
+// does not know.
+std::optional<DirectoryEntry::Kind> kind_in(unsigned char flags) {
+  switch (flags & 0x3F) {
+    case 0:
+      return DirectoryEntry::Kind::kIncluded;
+    case 1:
+      return DirectoryEntry::Kind::kPage;
+    case 2:
+      return DirectoryEntry::Kind::kThumbnails;
+    case 3:
+      return DirectoryEntry::Kind::kSharedAnnotations;
+    default:
+      return std::nullopt;
+  }
+}
+
+// The decoded part of the directory: every entry's size, then its flags,
+// then its id, name and title as the flags tell. False where it does not
+// add up, with why saying more where there is more to say.
+bool read_entries(std::string_view bytes, std::vector<DirectoryEntry>& entries, std::string& why) {
+  std::size_t next = 0;
+  for (DirectoryEntry& entry : entries) {
+    entry.size = read_big_endian(bytes, next, 3);
+    next += 3;
+  }
+  std::vector<unsigned char> entry_flags(entries.size());
+  for (unsigned char& entry_flag : entry_flags) entry_flag = static_cast<unsigned char>(bytes[next++]);
+  for (std::size_t index = 0; index < entries.size(); ++index) {
+    DirectoryEntry& entry = entries[index];
+    const std::optional<DirectoryEntry::Kind> kind = kind_in(entry_flags[index]);
+    if (!kind) {
+      // TRANSLATORS: why the program leaves a document to djvused; "its" is
+      // the document's.
+      why = tr("its directory lists a kind of file the program does not know");
+      return false;
+    }
+    entry.kind = *kind;
+    std::optional<std::string> id = take_string(bytes, next);
+    if (!id) return false;
+    entry.id = *id;
+    entry.name = entry.id;
+    if ((entry_flags[index] & 0x80) != 0) {
+      std::optional<std::string> name = take_string(bytes, next);
+      if (!name) return false;
+      entry.name = *name;
+    }
+    if ((entry_flags[index] & 0x40) != 0) {
+      std::optional<std::string> title = take_string(bytes, next);
+      if (!title) return false;
+      if (*title != entry.id) entry.title = *title;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 std::optional<Directory> read_directory(std::string_view chunk, std::string& why, bool* refused) {
@@ -75,51 +131,7 @@ std::optional<Directory> read_directory(std::string_view chunk, std::string& why
     if (refused) *refused = true;
     return std::nullopt;
   }
-  if (!packed || packed->size() < 4 * count) return std::nullopt;
-  const std::string_view bytes = *packed;
-  std::size_t next = 0;
-  for (DirectoryEntry& entry : directory.entries) {
-    entry.size = read_big_endian(bytes, next, 3);
-    next += 3;
-  }
-  std::vector<unsigned char> entry_flags(count);
-  for (unsigned char& entry_flag : entry_flags) entry_flag = static_cast<unsigned char>(bytes[next++]);
-  for (std::size_t index = 0; index < count; ++index) {
-    DirectoryEntry& entry = directory.entries[index];
-    switch (entry_flags[index] & 0x3F) {
-      case 0:
-        entry.kind = DirectoryEntry::Kind::kIncluded;
-        break;
-      case 1:
-        entry.kind = DirectoryEntry::Kind::kPage;
-        break;
-      case 2:
-        entry.kind = DirectoryEntry::Kind::kThumbnails;
-        break;
-      case 3:
-        entry.kind = DirectoryEntry::Kind::kSharedAnnotations;
-        break;
-      default:
-        // TRANSLATORS: why the program leaves a document to djvused; "its" is
-        // the document's.
-        why = tr("its directory lists a kind of file the program does not know");
-        return std::nullopt;
-    }
-    std::optional<std::string> id = take_string(bytes, next);
-    if (!id) return std::nullopt;
-    entry.id = *id;
-    entry.name = entry.id;
-    if ((entry_flags[index] & 0x80) != 0) {
-      std::optional<std::string> name = take_string(bytes, next);
-      if (!name) return std::nullopt;
-      entry.name = *name;
-    }
-    if ((entry_flags[index] & 0x40) != 0) {
-      std::optional<std::string> title = take_string(bytes, next);
-      if (!title) return std::nullopt;
-      if (*title != entry.id) entry.title = *title;
-    }
-  }
+  if (!packed || packed->size() < 4 * count || !read_entries(*packed, directory.entries, why)) return std::nullopt;
   why.clear();
   return directory;
 }

@@ -111,6 +111,19 @@ std::string ids_read_otherwise(const Directory& directory) {
   return "";
 }
 
+// Why the header of a chunk in a page leaves the document to djvused:
+// cut short, without a chunk's name, or a group's; empty where it does not.
+std::string why_not_read(const std::optional<std::string>& header) {
+  // TRANSLATORS: why the program leaves a document to djvused.
+  if (!header) return tr("a chunk of a page is cut short");
+  const std::string_view name = std::string_view(*header).substr(0, 4);
+  // TRANSLATORS: why the program leaves a document to djvused.
+  if (!is_chunk_name(name)) return tr("a chunk of a page has no chunk's name");
+  // TRANSLATORS: why the program leaves a document to djvused.
+  if (is_group_name(name)) return tr("a page holds a chunk that djvused reads as a group of chunks");
+  return "";
+}
+
 }  // namespace
 
 bool DjvuDocument::append_chunks(const ReadAt& read_at, std::string& out, Buffers& buffers) const {
@@ -202,16 +215,7 @@ std::string DjvuDocument::check_page(const ReadAt& read_at, const Component& pag
     const std::optional<std::string> header = step == IffChunkWalk::Step::kChunk
                                                   ? bytes_at(walk, walk.chunks.at(), kIffChunkHeaderSize)
                                                   : std::nullopt;
-    // TRANSLATORS: why the program leaves a document to djvused.
-    if (!header) return tr("a chunk of a page is cut short");
-    if (!is_chunk_name(std::string_view(*header).substr(0, 4))) {
-      // TRANSLATORS: why the program leaves a document to djvused.
-      return tr("a chunk of a page has no chunk's name");
-    }
-    if (is_group_name(std::string_view(*header).substr(0, 4))) {
-      // TRANSLATORS: why the program leaves a document to djvused.
-      return tr("a page holds a chunk that djvused reads as a group of chunks");
-    }
+    if (std::string why = why_not_read(header); !why.empty()) return why;
     IffChunk chunk{};
     // djvused reads no further than a chunk of size 0.
     step = walk.chunks.take(*header, chunk);
