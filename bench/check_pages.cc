@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <string>
 
+#include "djvu/saved_page_check.h"
 #include "platform/file_system.h"
 #include "platform/paths.h"
-#include "djvu/saved_page_check.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

@@ -131,7 +131,8 @@ std::optional<Directory> read_directory(std::string_view chunk, std::string& why
     if (refused) *refused = true;
     return std::nullopt;
   }
-  if (!packed || packed->size() < 4 * count || !read_entries(*packed, directory.entries, why)) return std::nullopt;
+  if (!packed || packed->size() < 4 * count || !read_entries(*packed, directory.entries, why))
+    return std::nullopt;
   why.clear();
   return directory;
 }

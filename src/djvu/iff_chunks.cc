@@ -11,6 +11,8 @@ IffChunkWalk::Step IffChunkWalk::look() const {
 }
 
 IffChunkWalk::Step IffChunkWalk::take(std::string_view header, IffChunk& chunk) {
+  // Where look() would not say kChunk, what lies ahead is no chunk.
+  if (const Step ahead = look(); ahead != Step::kChunk) return ahead;
   const std::uint32_t size = read_big_endian(header, 4);
   if (size == 0 && at_size_zero_ == AtSizeZero::kStop) {
     at_ = end_;

@@ -44,7 +44,8 @@ class IffChunkWalk {
   Step look() const;
   // Takes the chunk whose header (kIffChunkHeaderSize bytes) lies at at(),
   // where look() says kChunk: kChunk, with the chunk, the walk moved past
-  // it; kTooLarge; or kEnd at a chunk of size 0 that ends the list.
+  // it; kTooLarge; or kEnd at a chunk of size 0 that ends the list. Where
+  // look() says otherwise, what it says, and the walk stays.
   Step take(std::string_view header, IffChunk& chunk);
   // look() and take() in one, for a list whose bytes lie in `bytes`, at the
   // walk's offsets.

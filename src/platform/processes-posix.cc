@@ -236,15 +236,16 @@ std::optional<int> RealProcesses::start(const std::string& program, const std::v
     pipes.close_all();
     return std::nullopt;
   }
-  if (pid == 0) run_child(parent, pipes, folder.c_str(), held_folder, program.c_str(), argv.data(), envp.data());
+  if (pid == 0)
+    run_child(parent, pipes, folder.c_str(), held_folder, program.c_str(), argv.data(), envp.data());
   ::setpgid(pid, pid);  // as the child does, so that no stop can come before it
   ::close(pipes.to_child[0]);
   ::close(pipes.from_output[1]);
   ::close(pipes.from_errors[1]);
   ::close(pipes.report[1]);
   int error = 0;
-  const ssize_t got =
-      retry_if_interrupted([&] { return ::read(pipes.report[0], reinterpret_cast<char*>(&error), sizeof error); });
+  const ssize_t got = retry_if_interrupted(
+      [&] { return ::read(pipes.report[0], reinterpret_cast<char*>(&error), sizeof error); });
   ::close(pipes.report[0]);
   Child child;
   child.pid = pid;

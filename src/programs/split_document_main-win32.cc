@@ -1,8 +1,8 @@
 // djvu-split-document: splits DjVu documents into one document per page
 // with djvused; /? tells how.
 
-#include "split/split_document_main.h"
 #include "platform/wide_text-win32.h"
+#include "split/split_document_main.h"
 
 int wmain(int argc, wchar_t** argv) {
   std::vector<std::string> arguments;

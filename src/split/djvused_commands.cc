@@ -37,16 +37,28 @@ std::string djvused_words(const ProcessEnd& end, bool for_the_count) {
 std::string with_djvused_end(const std::string& what, const ProcessEnd& end, bool for_the_count) {
   const std::string said = djvused_words(end, for_the_count);
   const std::string status = std::to_string(end.exit_code);
-  // TRANSLATORS: in this and the next five, the first %s says what went
-  // wrong, as in "djvused failed"; "djvused: %s" quotes the first line
-  // djvused wrote; a signal is named as in "signal 9 (Killed)"; a status
-  // is a number.
-  if (!said.empty() && !end.signal.empty())
+  // In each, the first %s says what went wrong, as in "djvused failed".
+  if (!said.empty() && !end.signal.empty()) {
+    // TRANSLATORS: a message, then the first line djvused wrote, then how it
+    // ended, as in "signal 9 (Killed)".
     return format_message(tr("%s (djvused: %s), djvused was ended by %s"), {what, said, end.signal});
-  if (!said.empty() && end.exit_code != 0)
+  }
+  if (!said.empty() && end.exit_code != 0) {
+    // TRANSLATORS: a message, then the first line djvused wrote, then its
+    // exit status, a number.
     return format_message(tr("%s (djvused: %s), status %s"), {what, said, status});
-  if (!said.empty()) return format_message(tr("%s (djvused: %s)"), {what, said});
-  if (!end.signal.empty()) return format_message(tr("%s, djvused was ended by %s"), {what, end.signal});
-  if (end.exit_code != 0) return format_message(tr("%s, status %s"), {what, status});
+  }
+  if (!said.empty()) {
+    // TRANSLATORS: a message, then the first line djvused wrote.
+    return format_message(tr("%s (djvused: %s)"), {what, said});
+  }
+  if (!end.signal.empty()) {
+    // TRANSLATORS: a message, then how djvused ended, as in "signal 9 (Killed)".
+    return format_message(tr("%s, djvused was ended by %s"), {what, end.signal});
+  }
+  if (end.exit_code != 0) {
+    // TRANSLATORS: a message, then djvused's exit status, a number.
+    return format_message(tr("%s, status %s"), {what, status});
+  }
   return what;
 }

@@ -51,9 +51,10 @@ bool DocumentFolders::prepare_for_djvused() {
         break;
     }
   }
-  why_ = format_message(tr("djvused cannot work in %s, and no folder with a plain name could be made for it on "
-                           "that drive or in TEMP"),
-                        {path_});
+  why_ =
+      format_message(tr("djvused cannot work in %s, and no folder with a plain name could be made for it on "
+                        "that drive or in TEMP"),
+                     {path_});
   return false;
 }
 
@@ -93,25 +94,37 @@ WhatStayed DocumentFolders::remove_all() {
 }
 
 std::string with_what_stayed(const std::string& line, const WhatStayed& stayed) {
-  // TRANSLATORS: in this and the next four, the first %s is a whole
-  // message on why a document could not be split; the others name folders.
+  // In each, the first %s is a whole message on why a document could not
+  // be split.
   switch (stayed.kind) {
     case WhatStayed::Kind::kNothingMade:
       return line;
     case WhatStayed::Kind::kNothingKept:
+      // TRANSLATORS: a message on why a document could not be split, then
+      // that all the run had made for it is removed.
       return format_message(tr("%s; nothing was kept"), {line});
     case WhatStayed::Kind::kFolderEmptyAgain:
+      // TRANSLATORS: a message on why a document could not be split, then the
+      // folder it was to be split into, which was empty before the run.
       return format_message(tr("%s; %s is empty again"), {line, stayed.folder});
     case WhatStayed::Kind::kLeftInWorkFolder:
+      // TRANSLATORS: a message on why a document could not be split, then a
+      // folder that the run made for djvused.
       return format_message(tr("%s; what could not be removed is still in %s"), {line, stayed.work_folder});
     case WhatStayed::Kind::kLeftInFolder:
-      return format_message(tr("%s; what could not be removed is still in %s, and the same command takes it over "
-                               "once it can be removed"),
-                            {line, stayed.folder});
+      return format_message(
+          // TRANSLATORS: a message on why a document could not be split, then
+          // the folder it was to be split into.
+          tr("%s; what could not be removed is still in %s, and the same command takes it over "
+             "once it can be removed"),
+          {line, stayed.folder});
     case WhatStayed::Kind::kLeftInFolderAndWorkFolder:
-      return format_message(tr("%s; what could not be removed is still in %s and %s, and the same command takes "
-                               "it over once it can be removed"),
-                            {line, stayed.folder, stayed.work_folder});
+      return format_message(
+          // TRANSLATORS: a message on why a document could not be split, then
+          // the folder it was to be split into and the one made for djvused.
+          tr("%s; what could not be removed is still in %s and %s, and the same command takes "
+             "it over once it can be removed"),
+          {line, stayed.folder, stayed.work_folder});
   }
   return line;
 }

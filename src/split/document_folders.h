@@ -15,11 +15,11 @@
 // for the words that end the document's line.
 struct WhatStayed {
   enum class Kind {
-    kNothingMade,             // the run had made nothing there: nothing to say
-    kNothingKept,             // all it made is gone, DIR too where the run made it
-    kFolderEmptyAgain,        // DIR was there before the run and is empty again
-    kLeftInWorkFolder,        // what could not be removed is in the work folder
-    kLeftInFolder,            // ... in DIR, which the same command takes over
+    kNothingMade,       // the run had made nothing there: nothing to say
+    kNothingKept,       // all it made is gone, DIR too where the run made it
+    kFolderEmptyAgain,  // DIR was there before the run and is empty again
+    kLeftInWorkFolder,  // what could not be removed is in the work folder
+    kLeftInFolder,      // ... in DIR, which the same command takes over
     kLeftInFolderAndWorkFolder,
   };
   Kind kind = Kind::kNothingMade;
@@ -41,7 +41,11 @@ std::string with_what_stayed(const std::string& line, const WhatStayed& stayed);
 class DocumentFolders {
  public:
   DocumentFolders(FileSystem& files, DjvusedHost& djvused_host, const RunIdentity& run, std::string folder)
-      : files_(files), djvused_host_(djvused_host), run_(run), path_(std::move(folder)), folder_(files, run) {}
+      : files_(files),
+        djvused_host_(djvused_host),
+        run_(run),
+        path_(std::move(folder)),
+        folder_(files, run) {}
   DocumentFolders(const DocumentFolders&) = delete;
   DocumentFolders& operator=(const DocumentFolders&) = delete;
 
@@ -92,8 +96,8 @@ class DocumentFolders {
   DjvusedHost& djvused_host_;
   const RunIdentity& run_;
   std::string path_;
-  RunFolder folder_;                // DIR
-  std::optional<RunFolder> work_;   // where djvused cannot work in DIR
+  RunFolder folder_;               // DIR
+  std::optional<RunFolder> work_;  // where djvused cannot work in DIR
   bool claimed_ = false;
   std::string work_taken_over_;
   std::string why_;

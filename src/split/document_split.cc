@@ -5,12 +5,12 @@
 
 #include "djvu/djvu_directory.h"
 #include "djvu/saved_page_check.h"
-#include "split/djvused_listing.h"
 #include "messages/messages.h"
+#include "platform/paths.h"
 #include "split/djvused_commands.h"
+#include "split/djvused_listing.h"
 #include "split/page_names.h"
 #include "split/page_writer.h"
-#include "platform/paths.h"
 #include "split/split_script_text.h"
 #include "tool/split_script_file.h"
 
@@ -52,14 +52,16 @@ void DocumentSplit::end(Outcome outcome, const std::string& line) {
 
 void DocumentSplit::refuse(const std::string& why) {
   stayed_ = folders_.remove_all();
-  // TRANSLATORS: the program's name, then why a document is refused.
+  // TRANSLATORS: the program's name, then a whole message, as in why a
+  // document is refused.
   end(Outcome::kRefused, with_what_stayed(format_message(tr("%s: %s"), {kProgramName, why}), stayed_));
 }
 
 void DocumentSplit::fail(const std::string& why) {
   stayed_ = folders_.remove_all();
-  // TRANSLATORS: the program's name, the document's, and why it failed.
-  end(Outcome::kFailed, with_what_stayed(format_message(tr("%s: %s: %s"), {kProgramName, given_, why}), stayed_));
+  end(Outcome::kFailed,
+      // TRANSLATORS: the program's name, the document's, and why it failed.
+      with_what_stayed(format_message(tr("%s: %s: %s"), {kProgramName, given_, why}), stayed_));
 }
 
 void DocumentSplit::read_ahead() {
@@ -157,8 +159,8 @@ bool DocumentSplit::claim_folder() {
       return false;
   }
   if (!folders_.taken_over().empty())
-    host_.report.say(
-        format_message(tr("%s: removed what an interrupted run left in %s"), {kProgramName, folders_.path()}));
+    host_.report.say(format_message(tr("%s: removed what an interrupted run left in %s"),
+                                    {kProgramName, folders_.path()}));
   if (folders_.make_output()) return true;
   fail(folders_.why());
   return false;
@@ -250,8 +252,9 @@ void DocumentSplit::split_with_djvused() {
 void DocumentSplit::start_count() {
   if (most_pages_) {
     planned_ = chosen_of(*most_pages_);
-    start_djvused(Step::kCountingAndSaving, djvused_arguments(source_, host_.names_from_titles),
-                  count_commands(host_.names_from_titles) + split_script_text_of(planned_, SavedIn::kCurrentFolder));
+    start_djvused(
+        Step::kCountingAndSaving, djvused_arguments(source_, host_.names_from_titles),
+        count_commands(host_.names_from_titles) + split_script_text_of(planned_, SavedIn::kCurrentFolder));
   } else {
     start_djvused(Step::kCounting, counting_arguments(source_, host_.names_from_titles), "");
   }
@@ -259,11 +262,12 @@ void DocumentSplit::start_count() {
 
 // djvused works in output, held since it was made: it is given no path that
 // another could turn into a link while it saves.
-void DocumentSplit::start_djvused(Step step, const std::vector<std::string>& arguments, const std::string& input) {
+void DocumentSplit::start_djvused(Step step, const std::vector<std::string>& arguments,
+                                  const std::string& input) {
   step_ = step;
   RunFolder& folder = folders_.djvused_folder();
-  process_ = host_.processes.start(host_.djvused, arguments, folder.path_of(kOutputFolder), folder.held_output(),
-                                   input);
+  process_ = host_.processes.start(host_.djvused, arguments, folder.path_of(kOutputFolder),
+                                   folder.held_output(), input);
   if (!process_) fail(format_message(tr("cannot start djvused: %s"), {host_.processes.last_error()}));
 }
 
@@ -294,7 +298,8 @@ void DocumentSplit::plan(const std::string& document) {
     return;
   }
   step_ = Step::kPlanning;
-  process_ = host_.processes.start(host_.djvused, counting_arguments(document, host_.names_from_titles), ".", std::nullopt, "");
+  process_ = host_.processes.start(host_.djvused, counting_arguments(document, host_.names_from_titles), ".",
+                                   std::nullopt, "");
   if (!process_) fail(format_message(tr("cannot start djvused: %s"), {host_.processes.last_error()}));
 }
 
@@ -332,7 +337,8 @@ ProcessEnd DocumentSplit::forgiven_past_the_last(const ProcessEnd& ended) {
   ProcessEnd end = ended;
   RunFolder& folder = folders_.djvused_folder();
   if (end.exit_code == 10 && end.signal.empty() && !planned_.empty() && planned_.back() > pages_ &&
-      std::all_of(chosen_.begin(), chosen_.end(), [&folder](std::int32_t page) { return folder.has_page(page); })) {
+      std::all_of(chosen_.begin(), chosen_.end(),
+                  [&folder](std::int32_t page) { return folder.has_page(page); })) {
     end.exit_code = 0;
     end.errors.clear();
   }
@@ -365,7 +371,11 @@ void DocumentSplit::finish_split(const ProcessEnd& ended, PagesRead read) {
                   tr_plural("%s: saved %s of %s page in %s", "%s: saved %s of %s pages in %s", pages_)));
   if (!marker_removed) after_the_line_ = folder.why();
   end(Outcome::kSplit, line);
-  if (!marker_removed) host_.report.say_error(format_message(tr("%s: %s"), {kProgramName, folder.why()}));
+  if (!marker_removed) {
+    // TRANSLATORS: the program's name, then a whole message, as in why a
+    // document is refused.
+    host_.report.say_error(format_message(tr("%s: %s"), {kProgramName, folder.why()}));
+  }
 }
 
 std::optional<std::string> DocumentSplit::why_pages_are_not_whole(const ProcessEnd& ended, PagesRead read) {
@@ -388,12 +398,13 @@ std::optional<std::string> DocumentSplit::why_pages_are_not_whole(const ProcessE
     const std::optional<std::string> contents = folder.read_page(page);
     const SavedPage state = contents ? check_saved_page(*contents) : SavedPage::kEmpty;
     if (contents && state == SavedPage::kWhole) continue;
-    // TRANSLATORS: the last %s says what is wrong with the page's file,
-    // as in "is missing" or "is cut short".
-    return with_djvused_end(format_message(tr("page %s of %s, %s, %s"),
-                                           {std::to_string(page), std::to_string(pages_), folder.page_path(page),
-                                            !contents ? tr("is missing") : describe(state)}),
-                            ended);
+    return with_djvused_end(
+        // TRANSLATORS: the last %s says what is wrong with the page's file,
+        // as in "is missing" or "is cut short".
+        format_message(tr("page %s of %s, %s, %s"),
+                       {std::to_string(page), std::to_string(pages_), folder.page_path(page),
+                        !contents ? tr("is missing") : describe(state)}),
+        ended);
   }
   return std::nullopt;
 }
@@ -403,7 +414,11 @@ void DocumentSplit::read_document(const std::string& absolute) {
   DjvuDocument::NotRead not_read = DjvuDocument::NotRead::kLeftToDjvused;
   if (document_files_.open(absolute, why)) {
     document_ = DjvuDocument::read(document_files_.read_at(), why, &not_read);
-    if (!document_files_.failure().empty()) why += " (" + document_files_.failure() + ")";
+    if (!document_files_.failure().empty()) {
+      // TRANSLATORS: why the program does not read a document itself, then
+      // the system's words on a file of it that could not be read.
+      why = format_message(tr("%s (%s)"), {why, document_files_.failure()});
+    }
   } else {
     why = format_message(tr("cannot open it to read: %s"), {why});
   }
@@ -509,14 +524,18 @@ void DocumentSplit::say_plan() {
       tr_plural("%s: would save %s of %s page in %s", "%s: would save %s of %s pages in %s", pages_));
   const std::string first = name_of(0);
   const std::string last = name_of(chosen_.size() - 1);
-  // TRANSLATORS: this and the next two go on from "would save 9 pages in
-  // DIR/output"; each %s is the name of a page's file.
+  // The names go on from "would save 9 pages in DIR/output".
   std::string names = first;
   if (chosen_.size() == 2) {
+    // TRANSLATORS: the names of the two pages' files to be saved.
     names = format_message(tr("%s and %s"), {first, last});
   } else if (chosen_.size() > 2 && gapless) {
+    // TRANSLATORS: the names of the first and last of the pages' files to be
+    // saved, every page between them saved too.
     names = format_message(tr("%s to %s"), {first, last});
   } else if (chosen_.size() > 2) {
+    // TRANSLATORS: the names of the first and last of the pages' files to be
+    // saved, some pages between them not.
     names = format_message(tr("first %s, last %s"), {first, last});
   }
   line = with_naming(with_clause(line, Clause::kGoesOn, names));

@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "djvu/djvu_document.h"
-#include "platform/djvused_host.h"
-#include "split/document_files.h"
-#include "platform/file_system.h"
-#include "split/page_selection.h"
-#include "platform/processes.h"
 #include "messages/messages.h"
+#include "platform/djvused_host.h"
+#include "platform/file_system.h"
+#include "platform/processes.h"
+#include "split/document_files.h"
 #include "split/document_folders.h"
+#include "split/page_selection.h"
 #include "split/run_folder.h"
 #include "split/split_report.h"
 
@@ -40,8 +40,8 @@ struct SplitHost {
 // The course of one document: claim DIR, read the pages and write them, or
 // have djvused count them and save them; check each page, and keep the
 // split; or remove all it made and say why. The scheduler calls begin,
-// then on_end each time the process it started ends; step() tells where
-// the document stands.
+// then on_end each time the process it started ends; the Step tells
+// on_end where the document stands.
 class DocumentSplit {
  public:
   enum class Outcome { kRunning, kSplit, kFailed, kRefused };
@@ -56,7 +56,9 @@ class DocumentSplit {
   };
 
   DocumentSplit(SplitHost& host, std::string given, std::string folder)
-      : host_(host), given_(std::move(given)), folders_(host.files, host.djvused_host, host.run, std::move(folder)) {}
+      : host_(host),
+        given_(std::move(given)),
+        folders_(host.files, host.djvused_host, host.run, std::move(folder)) {}
   ~DocumentSplit() { close_document(); }
   DocumentSplit(const DocumentSplit&) = delete;
   DocumentSplit& operator=(const DocumentSplit&) = delete;
@@ -76,7 +78,6 @@ class DocumentSplit {
   const std::string& folder() const { return folders_.path(); }
   std::optional<int> process() const { return process_; }
   Outcome outcome() const { return outcome_; }
-  Step step() const { return step_; }
   // Saving pages, with the page files saved so far for the running count.
   bool saving() const {
     return step_ == Step::kCountingAndSaving || step_ == Step::kSaving || step_ == Step::kWriting;
@@ -163,22 +164,22 @@ class DocumentSplit {
   DocumentFolders folders_;
   Step step_ = Step::kNotBegun;
   Outcome outcome_ = Outcome::kRunning;
-  WhatStayed stayed_;                       // once the run's making is removed
-  bool read_ahead_ = false;                 // read_ahead has looked at the document
-  std::string djvused_note_;                // why djvused splits it, for begin to say
-  std::string refusal_;                     // why it cannot be split at all, for begin to say
-  std::string absolute_;                    // its path from the root, once looked at
-  bool indirect_ = false;                   // its pages are files beside it
-  std::optional<std::int32_t> most_pages_;  // as the header tells; nothing where it does not
-  std::string source_;                      // what djvused opens
-  std::string first_step_;                  // of a dry run: "would make DIR", ...
-  std::int32_t pages_ = 0;                  // the count, once taken
-  std::string after_the_line_;              // what was said of it on standard error too, for JSON
-  std::vector<std::int32_t> planned_;       // the pages djvused is asked to save
-  std::vector<std::int32_t> chosen_;        // the pages to save, once the count is known
-  std::vector<std::string> titles_;         // each page's, once read; "" for one with none
-  std::vector<std::string> names_;          // the chosen pages' names after their titles
-  std::vector<std::string> saved_names_;    // the chosen pages' names once saved
+  WhatStayed stayed_;                                   // once the run's making is removed
+  bool read_ahead_ = false;                             // read_ahead has looked at the document
+  std::string djvused_note_;                            // why djvused splits it, for begin to say
+  std::string refusal_;                                 // why it cannot be split at all, for begin to say
+  std::string absolute_;                                // its path from the root, once looked at
+  bool indirect_ = false;                               // its pages are files beside it
+  std::optional<std::int32_t> most_pages_;              // as the header tells; nothing where it does not
+  std::string source_;                                  // what djvused opens
+  std::string first_step_;                              // of a dry run: "would make DIR", ...
+  std::int32_t pages_ = 0;                              // the count, once taken
+  std::string after_the_line_;                          // what was said of it on standard error too, for JSON
+  std::vector<std::int32_t> planned_;                   // the pages djvused is asked to save
+  std::vector<std::int32_t> chosen_;                    // the pages to save, once the count is known
+  std::vector<std::string> titles_;                     // each page's, once read; "" for one with none
+  std::vector<std::string> names_;                      // the chosen pages' names after their titles
+  std::vector<std::string> saved_names_;                // the chosen pages' names once saved
   std::vector<std::pair<Clause, std::string>> naming_;  // how the pages were named, for their line
   std::int32_t pages_saved_ = 0;
   std::optional<int> process_;

@@ -4,8 +4,8 @@
 #include <map>
 #include <optional>
 
-#include "tool/split_script_file.h"
 #include "platform/utf8.h"
+#include "tool/split_script_file.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <optional>
 
+#include "djvu/saved_page_check.h"
 #include "messages/messages.h"
 #include "platform/paths.h"
-#include "djvu/saved_page_check.h"
 #include "tool/split_script_file.h"
 
 bool write_pages(FileSystem& files, const PagesToWrite& to_write, const std::function<bool()>& stopped,

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "djvu/djvu_document.h"
-#include "split/document_files.h"
 #include "platform/file_system.h"
+#include "split/document_files.h"
 
 // Pages of a document that the program reads itself, and the folder they
 // go to.

@@ -6,8 +6,8 @@
 
 #include "messages/messages.h"
 #include "platform/paths.h"
-#include "tool/split_script_file.h"
 #include "split/split_script_text.h"
+#include "tool/split_script_file.h"
 
 namespace {
 
@@ -289,7 +289,8 @@ std::optional<std::string> RunFolder::why_not_taken_over(MarkerOwner owner, cons
     case MarkerOwner::kEndedRun:
       return std::nullopt;
     case MarkerOwner::kLiveRun:
-      return another_run_words(path_, files_.read_file_in(*held_, std::string(kRunMarker), 4096).value_or(""));
+      return another_run_words(path_,
+                               files_.read_file_in(*held_, std::string(kRunMarker), 4096).value_or(""));
     case MarkerOwner::kGone:
       return format_message(tr("another run has just taken over or ended in %s; try again"), {path_});
     case MarkerOwner::kNotAMarker:

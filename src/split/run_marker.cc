@@ -42,12 +42,14 @@ std::optional<RunIdentity> parse_marker(std::string_view text) {
 
 std::string another_run_words(const std::string& folder, std::string_view marker_text) {
   const std::optional<RunIdentity> run = parse_marker(marker_text);
-  // TRANSLATORS: in this and the next two, the first %s is a folder; the
-  // others are a process id and the name of a computer.
+  // TRANSLATORS: a folder.
   if (!run) return format_message(tr("another run is splitting into %s"), {folder});
-  if (!run->host.empty())
+  if (!run->host.empty()) {
+    // TRANSLATORS: a folder, a process id and the name of a computer.
     return format_message(tr("another run is splitting into %s (process %s on %s)"),
                           {folder, run->process, run->host});
+  }
+  // TRANSLATORS: a folder and a process id.
   return format_message(tr("another run is splitting into %s (process %s)"), {folder, run->process});
 }
 

@@ -1,9 +1,9 @@
 #include "split/split_document_main.h"
 
+#include "messages/messages.h"
 #include "platform/console.h"
 #include "platform/djvused_host.h"
 #include "platform/file_system.h"
-#include "messages/messages.h"
 #include "platform/paths.h"
 #include "platform/processes.h"
 #include "split/split_arguments.h"

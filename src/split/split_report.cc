@@ -84,10 +84,11 @@ void SplitReport::summarize(std::size_t documents, std::size_t split, std::size_
       pattern = tr_plural("%s of %s document would be split", "%s of %s documents would be split", documents);
     std::string summary = format_message(pattern, {std::to_string(split), std::to_string(documents)});
     const std::size_t not_begun = documents - split - failed - refused;
-    // TRANSLATORS: this and the next two go on from "3 of 5 documents
-    // split"; %s counts documents.
+    // TRANSLATORS: goes on from "3 of 5 documents split"; %s counts documents.
     const char* failed_words = tr_plural("%s failed", "%s failed", failed);
+    // TRANSLATORS: goes on from "3 of 5 documents split"; %s counts documents.
     const char* refused_words = tr_plural("%s refused", "%s refused", refused);
+    // TRANSLATORS: goes on from "3 of 5 documents split"; %s counts documents.
     const char* not_begun_words = tr_plural("%s not begun", "%s not begun", not_begun);
     for (const auto& [count, words] : {std::pair{failed, failed_words}, std::pair{refused, refused_words},
                                        std::pair{not_begun, not_begun_words}}) {

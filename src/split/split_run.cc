@@ -4,9 +4,9 @@
 #include <memory>
 #include <vector>
 
-#include "split/document_split.h"
 #include "messages/messages.h"
 #include "platform/paths.h"
+#include "split/document_split.h"
 
 namespace {
 
@@ -52,7 +52,7 @@ void interrupt(const Documents& documents, SplitHost& host) {
   host.processes.stop_all();
   for (const auto& document : documents) {
     if (document->outcome() == DocumentSplit::Outcome::kRunning && document->process())
-      document->fail("interrupted");
+      document->fail(tr("interrupted"));
   }
 }
 

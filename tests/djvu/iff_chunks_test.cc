@@ -100,6 +100,12 @@ TEST(IffChunkWalk, TakesHeadersReadOneAtATime) {
   IffChunkWalk stopped(0, bytes.size(), IffChunkWalk::AtSizeZero::kStop);
   EXPECT_EQ(stopped.take("INFO" + big_endian_bytes(0), found), IffChunkWalk::Step::kEnd);
   EXPECT_EQ(stopped.look(), IffChunkWalk::Step::kEnd);
+
+  // A header taken where none fits is not read: no size can wrap past the end.
+  EXPECT_EQ(chunks.take("INFO" + big_endian_bytes(4), found), IffChunkWalk::Step::kEnd);
+  IffChunkWalk short_of_a_header(0, kIffChunkHeaderSize - 1, IffChunkWalk::AtSizeZero::kStop);
+  EXPECT_EQ(short_of_a_header.take("INFO" + big_endian_bytes(4), found), IffChunkWalk::Step::kCutShort);
+  EXPECT_EQ(short_of_a_header.at(), 0U);
 }
 
 }  // namespace

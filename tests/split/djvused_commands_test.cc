@@ -44,11 +44,16 @@ TEST(DjvusedCommands, EndsAMessageWithWhatDjvusedSaidAndHowItEnded) {
   }
   // A first line that runs on is cut at 200 bytes.
   const std::string long_line(300, 'x');
-  EXPECT_EQ(with_djvused_end("no", ended(0, "", "", long_line)), "no (djvused: " + long_line.substr(0, 200) + ")");
+  EXPECT_EQ(with_djvused_end("no", ended(0, "", "", long_line)),
+            "no (djvused: " + long_line.substr(0, 200) + ")");
 }
 
 TEST(DjvusedCommands, ReadsWhatDjvusedPrintedWithoutAByteOrderMark) {
-  EXPECT_EQ(printed_by_djvused(ended(0, "", "\xEF\xBB\xBF" "12\n", "")), "12\n");
+  EXPECT_EQ(printed_by_djvused(ended(0, "",
+                                     "\xEF\xBB\xBF"
+                                     "12\n",
+                                     "")),
+            "12\n");
   EXPECT_EQ(printed_by_djvused(ended(0, "", "12\n", "")), "12\n");
 }
 

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "tool/expected_script.h"
+#include "djvu/saved_page_check.h"
 #include "platform/fake_split_host.h"
 #include "platform/paths.h"
 #include "split/run_marker.h"
-#include "djvu/saved_page_check.h"
 #include "split/split_run.h"
+#include "tool/expected_script.h"
 
 using Strings = std::vector<std::string>;
 

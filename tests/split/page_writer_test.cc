@@ -10,10 +10,10 @@
 #include <string>
 #include <string_view>
 
-#include "tool/expected_script.h"
-#include "split/fake_library.h"
-#include "platform/paths.h"
 #include "djvu/saved_page_check.h"
+#include "platform/paths.h"
+#include "split/fake_library.h"
+#include "tool/expected_script.h"
 
 namespace {
 

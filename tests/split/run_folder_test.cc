@@ -9,11 +9,11 @@
 #include <functional>
 #include <string>
 
-#include "tool/expected_script.h"
-#include "split/fake_library.h"
-#include "platform/paths.h"
 #include "djvu/saved_page_check.h"
+#include "platform/paths.h"
+#include "split/fake_library.h"
 #include "split/split_test_support.h"
+#include "tool/expected_script.h"
 
 namespace {
 

@@ -11,14 +11,16 @@ TEST(RunMarker, NamesItsRunForTheWordsOfALaterRun) {
     std::string words;
   };
   const Case cases[] = {
-      {"this version's", marker_text({"nas", "4242"}), "another run is splitting into DIR (process 4242 on nas)"},
+      {"this version's", marker_text({"nas", "4242"}),
+       "another run is splitting into DIR (process 4242 on nas)"},
       {"without a host name", marker_text({"", "17"}), "another run is splitting into DIR (process 17)"},
       {"an earlier version's, with the boot and a start time",
        "djvu-split-document run\nhost pc\nboot 3f2a\nprocess-space pid:[4026531836]\nprocess 17 9911\n",
        "another run is splitting into DIR (process 17 on pc)"},
       {"the empty one of a run stopped as it made it", "", "another run is splitting into DIR"},
       {"no marker of this program's", "17 9911\n", "another run is splitting into DIR"},
-      {"a heading without a process", "djvu-split-document run\nhost pc\n", "another run is splitting into DIR"},
+      {"a heading without a process", "djvu-split-document run\nhost pc\n",
+       "another run is splitting into DIR"},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.what);

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "split/fake_library.h"
 #include "platform/paths.h"
+#include "split/fake_library.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <mutex>
 #include <thread>
 
-#include "tool/expected_script.h"
-#include "split/fake_library.h"
 #include "djvu/saved_page_check.h"
+#include "split/fake_library.h"
+#include "tool/expected_script.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <string>
 
-#include "split/fake_library.h"
-#include "platform/paths.h"
 #include "djvu/saved_page_check.h"
+#include "platform/paths.h"
+#include "split/fake_library.h"
 
 namespace {
 

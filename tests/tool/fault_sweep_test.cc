@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/virtual_file_system.h"
 #include "tool/expected_script.h"
 #include "tool/generator.h"
-#include "platform/virtual_file_system.h"
 
 namespace {
 

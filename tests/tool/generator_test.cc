@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "tool/expected_script.h"
 #include "platform/virtual_file_system.h"
+#include "tool/expected_script.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/virtual_file_system.h"
 #include "tool/text_reader.h"
 #include "tool/text_writer.h"
-#include "platform/virtual_file_system.h"
 
 namespace {
 
