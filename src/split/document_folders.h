@@ -80,7 +80,6 @@ class DocumentFolders {
   RunFolder& djvused_folder() { return work_ ? *work_ : folder_; }
   // DIR: the program writes its own pages there, and the split ends there.
   RunFolder& folder() { return folder_; }
-  const RunFolder& folder() const { return folder_; }
 
   // Moves the PAGES that djvused saved in the work folder into DIR; a page
   // that is not there is left for the check to tell. False with why().

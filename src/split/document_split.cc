@@ -171,17 +171,11 @@ void DocumentSplit::split_itself() {
   name_from_directory();
   planned_ = chosen_;
   step_ = Step::kWriting;
-  if (host_.pages_side_by_side && start_page_writer()) return;
+  const std::optional<PagesToWrite> to_write = pages_to_write();
+  if (to_write && host_.pages_side_by_side && start_page_writer(*to_write)) return;
   std::string why = tr("its output folder is not held");
-  const std::optional<FileSystem::Folder> output = folders_.folder().held_output();
-  if (!output || !write_pages(
-                     host_.files,
-                     {.document = *document_,
-                      .document_files = document_files_,
-                      .pages = chosen_,
-                      .output = *output,
-                      .output_path = folders_.output_path()},
-                     [this] { return host_.processes.interrupted(); }, why)) {
+  if (!to_write || !write_pages(
+                       host_.files, *to_write, [this] { return host_.processes.interrupted(); }, why)) {
     fail(why);
     return;
   }
@@ -189,25 +183,27 @@ void DocumentSplit::split_itself() {
   finish_split(ProcessEnd{}, PagesRead::kAsWritten);
 }
 
+std::optional<PagesToWrite> DocumentSplit::pages_to_write() {
+  const std::optional<FileSystem::Folder> output = folders_.folder().held_output();
+  if (!output) return std::nullopt;
+  return PagesToWrite{.document = *document_,
+                      .document_files = document_files_,
+                      .pages = chosen_,
+                      .output = *output,
+                      .output_path = folders_.output_path()};
+}
+
 // The work touches the document, its files and the output folder's handle,
 // which the run leaves alone until it has ended.
-bool DocumentSplit::start_page_writer() {
-  const std::optional<FileSystem::Folder> output = folders_.folder().held_output();
-  if (!output) return false;
-  process_ = host_.processes.start_work(
-      [this, folder = *output, path = folders_.output_path()](const std::atomic<bool>& stop) {
-        ProcessEnd end;
-        const PagesToWrite to_write{.document = *document_,
-                                    .document_files = document_files_,
-                                    .pages = chosen_,
-                                    .output = folder,
-                                    .output_path = path};
-        if (!write_pages(
-                host_.files, to_write, [&stop] { return stop.load(); }, end.errors)) {
-          end.exit_code = 1;
-        }
-        return end;
-      });
+bool DocumentSplit::start_page_writer(const PagesToWrite& to_write) {
+  process_ = host_.processes.start_work([this, to_write](const std::atomic<bool>& stop) {
+    ProcessEnd end;
+    if (!write_pages(
+            host_.files, to_write, [&stop] { return stop.load(); }, end.errors)) {
+      end.exit_code = 1;
+    }
+    return end;
+  });
   return process_.has_value();
 }
 

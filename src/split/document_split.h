@@ -16,6 +16,7 @@
 #include "split/document_files.h"
 #include "split/document_folders.h"
 #include "split/page_selection.h"
+#include "split/page_writer.h"
 #include "split/run_folder.h"
 #include "split/split_report.h"
 
@@ -111,7 +112,10 @@ class DocumentSplit {
   // save-page-with writes it, in the run's course or as work beside the
   // others, which ends as djvused does.
   void split_itself();
-  bool start_page_writer();
+  // The chosen pages and DIR's output folder, as the writer takes them;
+  // nothing where output is not held.
+  std::optional<PagesToWrite> pages_to_write();
+  bool start_page_writer(const PagesToWrite& to_write);
   void finish_writing(const ProcessEnd& ended);
 
   // djvused's path.
