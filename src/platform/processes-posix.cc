@@ -470,6 +470,10 @@ bool RealProcesses::interrupted() {
   return interrupting_signal != 0;
 }
 
+int RealProcesses::interrupted_status() {
+  return 128 + (interrupting_signal != 0 ? interrupting_signal : SIGTERM);
+}
+
 void RealProcesses::end_as_interrupted() {
   const int signal_number = interrupting_signal != 0 ? interrupting_signal : SIGTERM;
   ::signal(signal_number, SIG_DFL);

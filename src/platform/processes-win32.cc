@@ -304,6 +304,8 @@ int RealProcesses::processor_count() {
 
 bool RealProcesses::interrupted() { return InterlockedCompareExchange(&interrupted_by_console, 0, 0) != 0; }
 
+int RealProcesses::interrupted_status() { return static_cast<int>(STATUS_CONTROL_C_EXIT); }
+
 void RealProcesses::end_as_interrupted() {
   SetEvent(cleaned_up);
   ExitProcess(STATUS_CONTROL_C_EXIT);

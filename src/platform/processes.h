@@ -66,6 +66,10 @@ class Processes {
   // Whether the user asked the program to stop: Ctrl-C or a closed console
   // window on Windows; SIGINT, SIGTERM or SIGHUP on POSIX.
   virtual bool interrupted() = 0;
+  // The status that end_as_interrupted gives the program's caller: 128 and
+  // the signal's number on POSIX (130 for SIGINT), STATUS_CONTROL_C_EXIT on
+  // Windows, as cmd.exe's ERRORLEVEL shows it.
+  virtual int interrupted_status() = 0;
   // Ends the program as the interruption would have, once it has cleaned up.
   [[noreturn]] virtual void end_as_interrupted() = 0;
 
@@ -91,6 +95,7 @@ class RealProcesses final : public Processes {
   int processor_count() override;
   std::string last_error() override;
   bool interrupted() override;
+  int interrupted_status() override;
   [[noreturn]] void end_as_interrupted() override;
   RunIdentity this_run() override;
 

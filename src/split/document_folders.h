@@ -8,6 +8,8 @@
 
 #include "platform/djvused_host.h"
 #include "platform/file_system.h"
+#include "platform/paths.h"
+#include "split/outcome_reason.h"
 #include "split/run_folder.h"
 #include "split/run_marker.h"
 
@@ -51,8 +53,12 @@ class DocumentFolders {
 
   // DIR as given, and its output folder.
   const std::string& path() const { return path_; }
-  std::string output_path() const { return folder_.path_of(kOutputFolder); }
+  std::string output_path() const {
+    return folder_.path().empty() ? join_path(path_, kOutputFolder) : folder_.path_of(kOutputFolder);
+  }
   const std::string& why() const { return why_; }
+  // Why a claim of DIR, or a look before one, was refused, for scripts.
+  Reason reason() const { return folder_.reason(); }
 
   // The document by its path from the root: an alias of it that an ended
   // run left goes with a take-over.

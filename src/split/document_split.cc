@@ -19,7 +19,7 @@ void DocumentSplit::end(Outcome outcome, const std::string& line) {
   step_ = Step::kEnded;
   process_.reset();
   close_document();
-  if (outcome == Outcome::kSplit) {
+  if (outcome == Outcome::kSplit || outcome == Outcome::kAlreadySplit) {
     host_.report.say(line);
   } else {
     host_.report.say_error(line);
@@ -30,10 +30,14 @@ void DocumentSplit::end(Outcome outcome, const std::string& line) {
   result.pages = pages_;
   result.output = folders_.output_path();
   result.message = after_the_line_.empty() ? line : with_clause(line, Clause::kTellsMore, after_the_line_);
+  result.reason = reason_code(reason_);
   switch (outcome) {
     case Outcome::kRunning:
     case Outcome::kSplit:
-      result.outcome = host_.dry_run ? "would split" : "split";
+    case Outcome::kAlreadySplit:
+      result.outcome = outcome == Outcome::kAlreadySplit ? "already split"
+                       : host_.dry_run                   ? "would split"
+                                                         : "split";
       for (std::size_t index = 0; index < chosen_.size(); ++index) {
         SavedFile file{chosen_[index], name_of(index), std::nullopt};
         if (!titles_.empty()) file.title = titles_[static_cast<std::size_t>(chosen_[index]) - 1];
@@ -43,6 +47,9 @@ void DocumentSplit::end(Outcome outcome, const std::string& line) {
     case Outcome::kFailed:
       result.outcome = "failed";
       break;
+    case Outcome::kInterrupted:
+      result.outcome = "interrupted";
+      break;
     case Outcome::kRefused:
       result.outcome = "refused";
       break;
@@ -50,18 +57,26 @@ void DocumentSplit::end(Outcome outcome, const std::string& line) {
   host_.report.document_ended(result);
 }
 
-void DocumentSplit::refuse(const std::string& why) {
+void DocumentSplit::refuse(const std::string& why, Reason reason) {
+  reason_ = reason;
   stayed_ = folders_.remove_all();
   // TRANSLATORS: the program's name, then a whole message, as in why a
   // document is refused.
   end(Outcome::kRefused, with_what_stayed(format_message(tr("%s: %s"), {kProgramName, why}), stayed_));
 }
 
-void DocumentSplit::fail(const std::string& why) {
+void DocumentSplit::fail(const std::string& why, Reason reason) {
+  reason_ = reason;
   stayed_ = folders_.remove_all();
-  end(Outcome::kFailed,
+  end(reason == Reason::kInterrupted ? Outcome::kInterrupted : Outcome::kFailed,
       // TRANSLATORS: the program's name, the document's, and why it failed.
       with_what_stayed(format_message(tr("%s: %s: %s"), {kProgramName, given_, why}), stayed_));
+}
+
+void DocumentSplit::interrupt() {
+  // TRANSLATORS: why a split stopped, after the document's name, as in
+  // "book.djvu: interrupted".
+  fail(tr("interrupted"), Reason::kInterrupted);
 }
 
 void DocumentSplit::read_ahead() {
@@ -71,7 +86,7 @@ void DocumentSplit::read_ahead() {
 }
 
 void DocumentSplit::begin() {
-  if (!look_again() || refused_before_claim()) return;
+  if (!look_again() || refused_before_claim() || ended_as_finished()) return;
   if (!djvused_note_.empty()) host_.report.say(djvused_note_);
   if (!document_ && !djvused_can_split()) return;
   folders_.set_document(absolute_);
@@ -94,26 +109,26 @@ bool DocumentSplit::look_again() {
     case FileSystem::Kind::kFile:
       break;
     case FileSystem::Kind::kMissing:
-      refuse(format_message(tr("no such document: %s"), {given_}));
+      refuse(format_message(tr("no such document: %s"), {given_}), Reason::kMissing);
       return false;
     case FileSystem::Kind::kUnreachable:
       // TRANSLATORS: the second %s is the system's own word on why.
-      refuse(format_message(tr("cannot reach %s: %s"), {given_, files.last_error()}));
+      refuse(format_message(tr("cannot reach %s: %s"), {given_, files.last_error()}), Reason::kUnreachable);
       return false;
     case FileSystem::Kind::kFolder:
     case FileSystem::Kind::kLink:
     case FileSystem::Kind::kOther:
-      refuse(format_message(tr("%s is not a document but a folder or a device"), {given_}));
+      refuse(format_message(tr("%s is not a document but a folder or a device"), {given_}), Reason::kNotAFile);
       return false;
   }
   if (look_at_document()) return true;
-  refuse(format_message(tr("cannot read %s: %s"), {given_, files.last_error()}));
+  refuse(format_message(tr("cannot read %s: %s"), {given_, files.last_error()}), Reason::kUnreadable);
   return false;
 }
 
 bool DocumentSplit::refused_before_claim() {
   if (!refusal_.empty()) {
-    refuse(refusal_);
+    refuse(refusal_, Reason::kUnreadable);
     return true;
   }
   if (!document_) return false;
@@ -122,7 +137,8 @@ bool DocumentSplit::refused_before_claim() {
     // TRANSLATORS: %s are the document's name and a page's number.
     refuse(format_message(tr("%s cannot be split: page %s includes shared files that include each other "
                              "in a circle"),
-                          {given_, std::to_string(page)}));
+                          {given_, std::to_string(page)}),
+           Reason::kUnreadable);
     return true;
   }
   return false;
@@ -135,7 +151,8 @@ bool DocumentSplit::djvused_can_split() {
                                    "Windows and put djvused.exe beside this program or on PATH")
                               : tr("%s needs djvused, which was not found; install DjVuLibre (Debian: "
                                    "apt-get install djvulibre-bin)"),
-                          {given_}));
+                          {given_}),
+           Reason::kNoDjvused);
     return false;
   }
   if (!indirect_ || host_.djvused_host.can_name(absolute_)) return true;
@@ -143,7 +160,8 @@ bool DocumentSplit::djvused_can_split() {
                            "be given its name here. Rename the folders on its path and the document with "
                            "plain Latin letters and digits, or bundle it into one file (djvmcvt -b), and try "
                            "again."),
-                        {given_}));
+                        {given_}),
+         Reason::kUnnamable);
   return false;
 }
 
@@ -152,7 +170,7 @@ bool DocumentSplit::claim_folder() {
     case RunFolder::Claim::kClaimed:
       break;
     case RunFolder::Claim::kRefused:
-      refuse(folders_.why());
+      refuse(folders_.why(), folders_.reason());
       return false;
     case RunFolder::Claim::kFailed:
       fail(folders_.why());
@@ -166,6 +184,108 @@ bool DocumentSplit::claim_folder() {
   return false;
 }
 
+bool DocumentSplit::ended_as_finished() {
+  std::optional<FinishedSplit> finished = FinishedSplit::look(host_.files, folders_.path());
+  if (!finished) return false;
+  if (document_) {
+    if (take_pages(document_->page_count())) {
+      name_from_directory();
+      judge_finished_split(*finished);
+    }
+    return true;
+  }
+  if (!djvused_can_split()) return true;
+  // Where djvused cannot be given the document's name, the claim refuses
+  // DIR as any folder that is not empty.
+  if (!host_.djvused_host.can_name(absolute_)) return false;
+  step_ = Step::kCheckingSplit;
+  process_ = host_.processes.start(host_.djvused, counting_arguments(absolute_, host_.names_from_titles), ".",
+                                   std::nullopt, "");
+  if (!process_)
+    fail(format_message(tr("cannot start djvused: %s"), {host_.processes.last_error()}), Reason::kDjvusedFailed);
+  return true;
+}
+
+// DIR is looked at again once djvused has counted: it was not held meanwhile.
+void DocumentSplit::check_finished_split() {
+  std::optional<FinishedSplit> finished = FinishedSplit::look(host_.files, folders_.path());
+  if (!finished) {
+    refuse(format_message(tr("%s already exists and is not an empty directory"), {folders_.path()}),
+           Reason::kNotEmpty);
+    return;
+  }
+  judge_finished_split(*finished);
+}
+
+void DocumentSplit::judge_finished_split(FinishedSplit& finished) {
+  bool ended = false;
+  const std::optional<std::string> why = why_finished_split_differs(finished, ended);
+  if (ended) return;
+  if (why) {
+    // TRANSLATORS: DIR, the document, and what differs, as in "page 3 of 9,
+    // DIR/output/0003.djvu, differs".
+    refuse(format_message(tr("%s holds a split of another version of %s or of other pages (%s); it is left "
+                             "as it is"),
+                          {folders_.path(), given_, *why}),
+           Reason::kAnotherSplit);
+    return;
+  }
+  reason_ = Reason::kAlreadySplit;
+  end(Outcome::kAlreadySplit,
+      saved_pages(tr_plural("%s: already split: %s page in %s", "%s: already split: %s pages in %s", pages_),
+                  tr_plural("%s: already split: %s of %s page in %s", "%s: already split: %s of %s pages in %s",
+                            pages_)));
+}
+
+// Each page is looked for under the name a run gives it now, or under its
+// number, which a page keeps where it could not be renamed.
+std::optional<std::string> DocumentSplit::why_finished_split_differs(FinishedSplit& finished, bool& ended) {
+  if (!finished.has_script(split_script_text_of(chosen_)))
+    // TRANSLATORS: what differs in a folder that holds a split.
+    return format_message(tr("its %s lists other pages"), {kSplitScriptFileName});
+  const std::vector<std::string>& files = finished.files();
+  const std::string output = folders_.output_path();
+  std::string bytes;
+  DjvuDocument::Buffers buffers;
+  std::vector<std::string> found;
+  for (std::size_t index = 0; index < chosen_.size(); ++index) {
+    const std::int32_t page = chosen_[index];
+    std::string name = name_of(index);
+    if (!std::binary_search(files.begin(), files.end(), name)) name = RunFolder::page_name(page);
+    const auto page_words = [&](const std::string& what) {
+      // TRANSLATORS: "page 3 of 9, DIR/output/0003.djvu, is missing".
+      return format_message(tr("page %s of %s, %s, %s"),
+                            {std::to_string(page), std::to_string(pages_), join_path(output, name), what});
+    };
+    if (!std::binary_search(files.begin(), files.end(), name)) return page_words(tr("is missing"));
+    if (document_) {
+      if (!document_->page(document_files_.read_at(), page, bytes, buffers)) {
+        ended = true;
+        fail(format_message(tr("cannot read page %s: %s"),
+                            {std::to_string(page), document_files_.why_not_read()}),
+             Reason::kUnreadable);
+        return std::nullopt;
+      }
+      // TRANSLATORS: what is wrong with a page's file in a folder that holds
+      // a split, after "page 3 of 9, DIR/output/0003.djvu, ".
+      if (finished.read(name, bytes.size() + 1) != bytes) return page_words(tr("differs"));
+    } else {
+      const std::optional<std::string> contents = finished.read(name, SIZE_MAX);
+      const SavedPage state = contents ? check_saved_page(*contents) : SavedPage::kEmpty;
+      if (!contents) return page_words(tr("is missing"));
+      if (state != SavedPage::kWhole) return page_words(describe(state));
+    }
+    found.push_back(std::move(name));
+  }
+  if (files.size() != chosen_.size())
+    // TRANSLATORS: what differs in a folder that holds a split; %s is the
+    // number of files.
+    return format_message(tr_plural("%s holds %s file", "%s holds %s files", files.size()),
+                          {output, std::to_string(files.size())});
+  saved_names_ = std::move(found);
+  return std::nullopt;
+}
+
 void DocumentSplit::split_itself() {
   if (!take_pages(document_->page_count())) return;
   name_from_directory();
@@ -176,7 +296,11 @@ void DocumentSplit::split_itself() {
   std::string why = tr("its output folder is not held");
   if (!to_write || !write_pages(
                        host_.files, *to_write, [this] { return host_.processes.interrupted(); }, why)) {
-    fail(why);
+    if (host_.processes.interrupted()) {
+      interrupt();
+    } else {
+      fail(why);
+    }
     return;
   }
   close_document();
@@ -264,7 +388,8 @@ void DocumentSplit::start_djvused(Step step, const std::vector<std::string>& arg
   RunFolder& folder = folders_.djvused_folder();
   process_ = host_.processes.start(host_.djvused, arguments, folder.path_of(kOutputFolder),
                                    folder.held_output(), input);
-  if (!process_) fail(format_message(tr("cannot start djvused: %s"), {host_.processes.last_error()}));
+  if (!process_)
+    fail(format_message(tr("cannot start djvused: %s"), {host_.processes.last_error()}), Reason::kDjvusedFailed);
 }
 
 void DocumentSplit::start_split() {
@@ -277,7 +402,7 @@ void DocumentSplit::start_split() {
 // document's name. Nothing is made, changed or removed.
 void DocumentSplit::plan(const std::string& document) {
   if (const std::optional<std::string> why = folders_.look_before_claim(first_step_)) {
-    refuse(*why);
+    refuse(*why, folders_.reason());
     return;
   }
   if (document_) {
@@ -296,7 +421,8 @@ void DocumentSplit::plan(const std::string& document) {
   step_ = Step::kPlanning;
   process_ = host_.processes.start(host_.djvused, counting_arguments(document, host_.names_from_titles), ".",
                                    std::nullopt, "");
-  if (!process_) fail(format_message(tr("cannot start djvused: %s"), {host_.processes.last_error()}));
+  if (!process_)
+    fail(format_message(tr("cannot start djvused: %s"), {host_.processes.last_error()}), Reason::kDjvusedFailed);
 }
 
 void DocumentSplit::finish_plan(const ProcessEnd& ended) {
@@ -311,6 +437,9 @@ void DocumentSplit::on_end(const ProcessEnd& ended) {
       break;
     case Step::kPlanning:
       finish_plan(ended);
+      break;
+    case Step::kCheckingSplit:
+      if (take_count(ended, true)) check_finished_split();
       break;
     case Step::kCounting:
       if (take_count(ended, true)) start_split();
@@ -347,11 +476,11 @@ void DocumentSplit::finish_split(const ProcessEnd& ended, PagesRead read) {
     return;
   }
   if (const std::optional<std::string> why = why_pages_are_not_whole(ended, read)) {
-    fail(*why);
+    fail(*why, Reason::kNotWhole);
     return;
   }
   if (ended.exit_code != 0) {
-    fail(with_djvused_end(tr("djvused failed"), ended));
+    fail(with_djvused_end(tr("djvused failed"), ended), Reason::kDjvusedFailed);
     return;
   }
   RunFolder& folder = folders_.folder();
@@ -546,7 +675,7 @@ bool DocumentSplit::take_count(const ProcessEnd& ended, bool counted_alone) {
   const std::string_view output = printed_by_djvused(ended);
   const std::int32_t count = page_count_in_text(output).value_or(0);
   if (count < 1 || count > most_pages_.value_or(INT32_MAX) || (counted_alone && ended.exit_code != 0)) {
-    fail(with_djvused_end(tr("djvused could not count its pages"), ended, true));
+    fail(with_djvused_end(tr("djvused could not count its pages"), ended, true), Reason::kDjvusedFailed);
     return false;
   }
   if (!take_pages(count)) return false;
@@ -561,7 +690,8 @@ bool DocumentSplit::take_pages(std::int32_t count) {
   // TRANSLATORS: the last %s is the list of pages asked for, as in "5,3-9".
   refuse(format_message(tr_plural("%s has %s page, none of them among the pages asked for (%s)",
                                   "%s has %s pages, none of them among the pages asked for (%s)", pages_),
-                        {given_, std::to_string(pages_), host_.pages->text()}));
+                        {given_, std::to_string(pages_), host_.pages->text()}),
+         Reason::kNoPages);
   return false;
 }
 

@@ -15,6 +15,8 @@
 #include "platform/processes.h"
 #include "split/document_files.h"
 #include "split/document_folders.h"
+#include "split/finished_split.h"
+#include "split/outcome_reason.h"
 #include "split/page_selection.h"
 #include "split/page_writer.h"
 #include "split/run_folder.h"
@@ -45,7 +47,7 @@ struct SplitHost {
 // on_end where the document stands.
 class DocumentSplit {
  public:
-  enum class Outcome { kRunning, kSplit, kFailed, kRefused };
+  enum class Outcome { kRunning, kSplit, kAlreadySplit, kFailed, kInterrupted, kRefused };
   enum class Step {
     kNotBegun,
     kCounting,           // djvused counts the pages; it is started again to save them
@@ -53,6 +55,7 @@ class DocumentSplit {
     kSaving,             // djvused saves the pages it has counted
     kWriting,            // the program's own work writes the pages
     kPlanning,           // djvused counts the pages for a run that makes nothing
+    kCheckingSplit,      // djvused counts the pages of a document whose DIR holds a finished split
     kEnded,
   };
 
@@ -72,8 +75,10 @@ class DocumentSplit {
   void begin();
   void on_end(const ProcessEnd& end);
   // Ends the document before it began, or while djvused works on it.
-  void refuse(const std::string& why);
-  void fail(const std::string& why);
+  void refuse(const std::string& why, Reason reason);
+  void fail(const std::string& why, Reason reason = Reason::kWriteFailed);
+  // Ends the document the user interrupted while it was being split.
+  void interrupt();
 
   const std::string& given() const { return given_; }
   const std::string& folder() const { return folders_.path(); }
@@ -107,6 +112,18 @@ class DocumentSplit {
   bool djvused_can_split();
   // Claims DIR; false, with the document ended, where it cannot be claimed.
   bool claim_folder();
+
+  // A DIR that holds a finished split: where every page is what a run would
+  // write now, the document is already split; else DIR holds a split of
+  // another version or of other pages, and is refused. Nothing is changed.
+  // False where DIR holds no finished split; true where the document ended,
+  // or djvused counts its pages first.
+  bool ended_as_finished();
+  void check_finished_split();
+  void judge_finished_split(FinishedSplit& finished);
+  // Why the finished split is not this one; nothing where it is. Ends the
+  // document where a page of it cannot be read.
+  std::optional<std::string> why_finished_split_differs(FinishedSplit& finished, bool& ended);
 
   // The program's own path: writes the chosen pages, each as djvused's
   // save-page-with writes it, in the run's course or as work beside the
@@ -168,6 +185,7 @@ class DocumentSplit {
   DocumentFolders folders_;
   Step step_ = Step::kNotBegun;
   Outcome outcome_ = Outcome::kRunning;
+  Reason reason_ = Reason::kNone;
   WhatStayed stayed_;                                   // once the run's making is removed
   bool read_ahead_ = false;                             // read_ahead has looked at the document
   std::string djvused_note_;                            // why djvused splits it, for begin to say

@@ -23,8 +23,9 @@ std::string RunFolder::page_path(std::int32_t page) const {
   return join_path(path_of(kOutputFolder), page_name(page));
 }
 
-RunFolder::Claim RunFolder::refuse(std::string why) {
+RunFolder::Claim RunFolder::refuse(std::string why, Reason reason) {
   why_ = std::move(why);
+  reason_ = reason;
   return Claim::kRefused;
 }
 
@@ -60,7 +61,7 @@ RunFolder::Claim RunFolder::claim_folder() {
   const FileSystem::Kind kind = files_.kind_of(path_);
   if (kind == FileSystem::Kind::kUnreachable) {
     // TRANSLATORS: a path, then the system's words for why.
-    return refuse(format_message(tr("cannot reach %s: %s"), {path_, files_.last_error()}));
+    return refuse(format_message(tr("cannot reach %s: %s"), {path_, files_.last_error()}), Reason::kUnreachable);
   }
   if (kind == FileSystem::Kind::kMissing) {
     // The missing folders from the top down, so that a failure can remove
@@ -87,7 +88,8 @@ RunFolder::Claim RunFolder::claim_folder() {
   if (made != FileSystem::Made::kMade) {
     const FileSystem::Kind now = files_.kind_of(path_);
     if (now == FileSystem::Kind::kUnreachable)
-      return refuse(format_message(tr("cannot reach %s: %s"), {path_, files_.last_error()}));
+      return refuse(format_message(tr("cannot reach %s: %s"), {path_, files_.last_error()}),
+                    Reason::kUnreachable);
     if (now != FileSystem::Kind::kFolder)
       return refuse(format_message(tr("%s already exists and is not an empty directory"), {path_}));
     if (const Claim opened = open_folder(); opened != Claim::kClaimed) return opened;
@@ -97,7 +99,8 @@ RunFolder::Claim RunFolder::claim_folder() {
     if (!own) return fail(tr("cannot tell who owns %s: %s"), path_);
     if (!*own)
       return refuse(
-          format_message(tr("%s is a folder that another user made; give a folder of your own"), {path_}));
+          format_message(tr("%s is a folder that another user made; give a folder of your own"), {path_}),
+          Reason::kNotYours);
     const std::optional<std::vector<std::string>> names = files_.list_held(*held_);
     // TRANSLATORS: a path, then the system's words for why.
     if (!names) return fail(tr("cannot read the folder %s: %s"), path_);
@@ -112,9 +115,12 @@ RunFolder::Claim RunFolder::claim_folder() {
 
 std::optional<std::string> RunFolder::look_before_claim(const std::string& path, std::string& first_step) {
   take_path(path);
+  reason_ = Reason::kNotEmpty;
   const FileSystem::Kind kind = files_.kind_of(path_);
-  if (kind == FileSystem::Kind::kUnreachable)
+  if (kind == FileSystem::Kind::kUnreachable) {
+    reason_ = Reason::kUnreachable;
     return format_message(tr("cannot reach %s: %s"), {path_, files_.last_error()});
+  }
   if (kind == FileSystem::Kind::kMissing) {
     // TRANSLATORS: what a look-only run would do first, a clause that tells
     // more of a line such as "book.djvu: would save 12 pages in pages/output, 0001.djvu to
@@ -124,13 +130,14 @@ std::optional<std::string> RunFolder::look_before_claim(const std::string& path,
   }
   if (kind != FileSystem::Kind::kFolder)
     return format_message(tr("%s already exists and is not an empty directory"), {path_});
-  if (open_folder() != Claim::kClaimed) return why_;
+  if (open_folder() != Claim::kClaimed) return why_;  // with its reason
   std::optional<std::string> why;
   const std::optional<bool> own = files_.is_users_own(*held_);
   const std::optional<std::vector<std::string>> names = files_.list_held(*held_);
   if (!own || !names) {
     why = format_message(tr("cannot read the folder %s: %s"), {path_, files_.last_error()});
   } else if (!*own) {
+    reason_ = Reason::kNotYours;
     why = format_message(tr("%s is a folder that another user made; give a folder of your own"), {path_});
   } else if (has(*names, kRunMarker)) {
     why = look_at_marker(*names);
@@ -182,9 +189,9 @@ RunFolder::Claim RunFolder::open_folder() {
   if (held_) return Claim::kClaimed;
   const std::string why = files_.last_error();
   if (files_.entry_kind(path_) == FileSystem::Kind::kLink)
-    return refuse(format_message(tr("%s is a link; give the folder it leads to"), {path_}));
+    return refuse(format_message(tr("%s is a link; give the folder it leads to"), {path_}), Reason::kNotAFolder);
   // TRANSLATORS: a path, then the system's words for why.
-  return refuse(format_message(tr("cannot open the folder %s: %s"), {path_, why}));
+  return refuse(format_message(tr("cannot open the folder %s: %s"), {path_, why}), Reason::kUnreachable);
 }
 
 void RunFolder::close_folder() {
@@ -204,7 +211,7 @@ RunFolder::Claim RunFolder::place_marker(const std::string& why_lost) {
     case FileSystem::Made::kMade:
       break;
     case FileSystem::Made::kAlreadyThere:
-      return refuse(why_lost);
+      return refuse(why_lost, Reason::kInUse);
     case FileSystem::Made::kFailed:
       // TRANSLATORS: a path, then the system's words for why.
       return fail(tr("cannot write in %s: %s"), path_);
@@ -214,7 +221,7 @@ RunFolder::Claim RunFolder::place_marker(const std::string& why_lost) {
   made_files_.clear();
   const std::optional<std::vector<std::string>> names = files_.list_held(*held_);
   if (!names) return fail(tr("cannot read the folder %s: %s"), path_);
-  if (names->size() != 1) return refuse(why_lost);
+  if (names->size() != 1) return refuse(why_lost, Reason::kInUse);
   return Claim::kClaimed;
 }
 
@@ -237,7 +244,7 @@ RunFolder::Claim RunFolder::claim_work_folder(const std::string& place, std::str
   const std::string start = join_path(place, std::string(prefix));
   // TRANSLATORS: %s is the start of the work folders' paths, as in
   // "every work folder C:\djvu-split-N is taken"; N stands for their numbers.
-  return refuse(format_message(tr("every work folder %sN is taken"), {start}));
+  return refuse(format_message(tr("every work folder %sN is taken"), {start}), Reason::kInUse);
 }
 
 // A folder that a run which has ended left: its marker can be held, and it
@@ -248,7 +255,7 @@ RunFolder::Claim RunFolder::take_over() {
   std::string system_words;
   const MarkerOwner owner = hold_marker(marker_, system_words);
   if (std::optional<std::string> why = why_not_taken_over(owner, system_words))
-    return refuse(std::move(*why));
+    return refuse(std::move(*why), reason_);
   // What the folder holds is looked at under the lock: a run that has just
   // finished, or been taken over and ended, has changed it since the claim.
   const std::optional<std::vector<std::string>> listed = files_.list_held(*held_);
@@ -285,6 +292,7 @@ RunFolder::Claim RunFolder::take_over() {
 // the run that made the marker has ended.
 std::optional<std::string> RunFolder::why_not_taken_over(MarkerOwner owner, const std::string& system_words) {
   const std::string marker = path_of(kRunMarker);
+  reason_ = owner == MarkerOwner::kLiveRun || owner == MarkerOwner::kGone ? Reason::kInUse : Reason::kNotEmpty;
   switch (owner) {
     case MarkerOwner::kEndedRun:
       return std::nullopt;

@@ -8,6 +8,7 @@
 
 #include "platform/file_system.h"
 #include "platform/processes.h"
+#include "split/outcome_reason.h"
 #include "split/run_marker.h"
 #include "tool/split_script_file.h"
 
@@ -61,6 +62,8 @@ class RunFolder {
   std::string path_of(std::string_view name) const;
   std::string page_path(std::int32_t page) const;
   const std::string& why() const { return why_; }
+  // Why a claim, or a look before one, was refused, for scripts.
+  Reason reason() const { return reason_; }
   // What a take-over removed, for a line to the user; empty when none.
   const std::string& taken_over() const { return taken_over_; }
 
@@ -116,7 +119,7 @@ class RunFolder {
   // Removes the marker where it is this run's and nothing else of the run's
   // stays, and lets it go; false when a marker of this run's stays.
   bool let_marker_go(bool nothing_else_stays);
-  Claim refuse(std::string why);
+  Claim refuse(std::string why, Reason reason = Reason::kNotEmpty);
   // With pattern's first %s as name, its second as the system's words of
   // the last call that failed.
   Claim fail(const char* pattern, std::string_view name);
@@ -142,6 +145,7 @@ class RunFolder {
   bool made_output_ = false;
   bool made_alias_ = false;  // in output
   std::string why_;
+  Reason reason_ = Reason::kNone;
   std::string taken_over_;
   std::string document_;
   std::string removal_error_;  // why remove() last returned false

@@ -25,20 +25,23 @@ std::string document_json(const DocumentResult& result) {
       {"document", result.document},
       {"folder", result.folder},
       {"outcome", result.outcome},
+      {"reason", result.reason.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(result.reason)},
       {"pages", result.pages > 0 ? nlohmann::ordered_json(result.pages) : nullptr},
       {"saved", saved},
       {"message", result.message}};
   return line_of(object);
 }
 
-std::string summary_json(std::size_t documents, std::size_t split, std::size_t failed, std::size_t refused,
-                         bool interrupted, int status) {
+std::string summary_json(const DocumentCounts& counts, bool dry_run, bool interrupted, int status) {
   return line_of({{"summary", true},
-                  {"documents", documents},
-                  {"split", split},
-                  {"failed", failed},
-                  {"refused", refused},
-                  {"not_begun", documents - split - failed - refused},
+                  {"documents", counts.documents},
+                  {"split", dry_run ? 0 : counts.split},
+                  {"would_split", dry_run ? counts.split : 0},
+                  {"already_split", counts.already_split},
+                  {"failed", counts.failed},
+                  {"interrupted_documents", counts.interrupted},
+                  {"refused", counts.refused},
+                  {"not_begun", counts.not_begun()},
                   {"interrupted", interrupted},
                   {"status", status}});
 }

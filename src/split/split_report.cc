@@ -68,44 +68,47 @@ void SplitReport::draw_running_count(const std::vector<PagesSaved>& saving) {
   drawn_ = characters + pad;
 }
 
-int exit_status(std::size_t documents, std::size_t split, std::size_t refused) {
-  if (split + refused < documents) return kSomeDocumentFailed;
-  return refused > 0 ? kCallRefused : kEveryDocumentSplit;
+int exit_status(const DocumentCounts& counts) {
+  if (counts.split + counts.already_split + counts.refused < counts.documents) return kSomeDocumentFailed;
+  return counts.refused > 0 ? kCallRefused : kEveryDocumentSplit;
 }
 
-void SplitReport::summarize(std::size_t documents, std::size_t split, std::size_t failed, std::size_t refused,
-                            bool interrupted, bool something_stayed) {
+void SplitReport::summarize(const DocumentCounts& counts, bool interrupted, int status, bool something_stayed) {
   clear_running_count();
+  const std::size_t documents = counts.documents;
   if (documents > 1) {
     // TRANSLATORS: "3 of 5 documents split"; the form is that of the
     // second number.
     const char* pattern = tr_plural("%s of %s document split", "%s of %s documents split", documents);
     if (style_.dry_run)
       pattern = tr_plural("%s of %s document would be split", "%s of %s documents would be split", documents);
-    std::string summary = format_message(pattern, {std::to_string(split), std::to_string(documents)});
-    const std::size_t not_begun = documents - split - failed - refused;
+    std::string summary = format_message(pattern, {std::to_string(counts.split), std::to_string(documents)});
+    // TRANSLATORS: goes on from "3 of 5 documents split"; %s counts
+    // documents that an earlier run had split.
+    const char* already_words = tr_plural("%s already split", "%s already split", counts.already_split);
     // TRANSLATORS: goes on from "3 of 5 documents split"; %s counts documents.
-    const char* failed_words = tr_plural("%s failed", "%s failed", failed);
+    const char* failed_words = tr_plural("%s failed", "%s failed", counts.failed);
+    // TRANSLATORS: goes on from "3 of 5 documents split"; %s counts
+    // documents that were being split when the run was interrupted.
+    const char* interrupted_words = tr_plural("%s interrupted", "%s interrupted", counts.interrupted);
     // TRANSLATORS: goes on from "3 of 5 documents split"; %s counts documents.
-    const char* refused_words = tr_plural("%s refused", "%s refused", refused);
+    const char* refused_words = tr_plural("%s refused", "%s refused", counts.refused);
     // TRANSLATORS: goes on from "3 of 5 documents split"; %s counts documents.
-    const char* not_begun_words = tr_plural("%s not begun", "%s not begun", not_begun);
-    for (const auto& [count, words] : {std::pair{failed, failed_words}, std::pair{refused, refused_words},
-                                       std::pair{not_begun, not_begun_words}}) {
+    const char* not_begun_words = tr_plural("%s not begun", "%s not begun", counts.not_begun());
+    for (const auto& [count, words] :
+         {std::pair{counts.already_split, already_words}, std::pair{counts.failed, failed_words},
+          std::pair{counts.interrupted, interrupted_words}, std::pair{counts.refused, refused_words},
+          std::pair{counts.not_begun(), not_begun_words}}) {
       if (count > 0)
         summary = with_clause(summary, Clause::kGoesOn, format_message(words, {std::to_string(count)}));
     }
-    if (split == documents) {
+    if (counts.split + counts.already_split == documents) {
       say(summary);
     } else {
       say_error(summary);
     }
   }
-  if (style_.json) {
-    console_.print(
-        summary_json(documents, split, failed, refused, interrupted, exit_status(documents, split, refused)) +
-        "\n");
-  }
+  if (style_.json) console_.print(summary_json(counts, style_.dry_run, interrupted, status) + "\n");
   if (interrupted) {
     say_error(format_message(
         something_stayed ? tr("%s: interrupted; what could not be removed is named above")

@@ -23,8 +23,8 @@ inline constexpr int kCallRefused = 2;
 
 // The status of a call with these counts of documents: 1 where any was
 // tried and not finished (or not begun, once interrupted), else 2 where any
-// was refused, else 0.
-int exit_status(std::size_t documents, std::size_t split, std::size_t refused);
+// was refused, else 0: a document already split is done.
+int exit_status(const DocumentCounts& counts);
 
 inline constexpr std::string_view kProgramName = "djvu-split-document";
 
@@ -60,10 +60,9 @@ class SplitReport {
   void draw_running_count(const std::vector<PagesSaved>& saving);
   void clear_running_count();
   // The closing line of several documents, and the word on an interruption;
-  // something_stayed: a document's message has named what could not be
-  // removed.
-  void summarize(std::size_t documents, std::size_t split, std::size_t failed, std::size_t refused,
-                 bool interrupted, bool something_stayed);
+  // status: the program's exit status; something_stayed: a document's
+  // message has named what could not be removed.
+  void summarize(const DocumentCounts& counts, bool interrupted, int status, bool something_stayed);
 
  private:
   Console& console_;

@@ -24,7 +24,8 @@ bool refuse_if_folder_taken(const Documents& documents, std::size_t index, FileS
   for (std::size_t earlier = 0; earlier < index; ++earlier) {
     if (!same_path(files.absolute_path(documents[earlier]->folder()), folder)) continue;
     document.refuse(format_message(tr("%s would go to %s, as %s does in this call"),
-                                   {document.given(), document.folder(), documents[earlier]->given()}));
+                                   {document.given(), document.folder(), documents[earlier]->given()}),
+                    Reason::kSameFolder);
     return true;
   }
   return false;
@@ -51,8 +52,7 @@ Documents documents_of(const SplitRequest& request, SplitHost& host) {
 void interrupt(const Documents& documents, SplitHost& host) {
   host.processes.stop_all();
   for (const auto& document : documents) {
-    if (document->outcome() == DocumentSplit::Outcome::kRunning && document->process())
-      document->fail(tr("interrupted"));
+    if (document->outcome() == DocumentSplit::Outcome::kRunning && document->process()) document->interrupt();
   }
 }
 
@@ -120,13 +120,18 @@ SplitRunResult split_all(const SplitRequest& request, SplitHost& host) {
   run_documents(documents, jobs, host);
 
   const bool interrupted = host.processes.interrupted();
-  const std::size_t split = count_of(documents, DocumentSplit::Outcome::kSplit);
-  const std::size_t refused = count_of(documents, DocumentSplit::Outcome::kRefused);
+  const DocumentCounts counts{.documents = documents.size(),
+                              .split = count_of(documents, DocumentSplit::Outcome::kSplit),
+                              .already_split = count_of(documents, DocumentSplit::Outcome::kAlreadySplit),
+                              .failed = count_of(documents, DocumentSplit::Outcome::kFailed),
+                              .interrupted = count_of(documents, DocumentSplit::Outcome::kInterrupted),
+                              .refused = count_of(documents, DocumentSplit::Outcome::kRefused)};
   const bool something_stayed = std::any_of(documents.begin(), documents.end(),
                                             [](const auto& document) { return document->left_something(); });
-  host.report.summarize(documents.size(), split, count_of(documents, DocumentSplit::Outcome::kFailed),
-                        refused, interrupted, something_stayed);
-  return {exit_status(documents.size(), split, refused), interrupted};
+  const int status = exit_status(counts);
+  host.report.summarize(counts, interrupted, interrupted ? host.processes.interrupted_status() : status,
+                        something_stayed);
+  return {status, interrupted};
 }
 
 }  // namespace

@@ -231,6 +231,7 @@ class FakeProcesses final : public Processes, public Console, public DjvusedHost
   int processor_count() override { return processors; }
   std::string last_error() override { return "No such file or directory"; }
   bool interrupted() override { return interrupted_; }
+  int interrupted_status() override { return 130; }
   [[noreturn]] void end_as_interrupted() override;
   RunIdentity this_run() override { return identity; }
   bool output_is_console() override { return console; }

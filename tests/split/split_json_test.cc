@@ -18,6 +18,7 @@ TEST(SplitJson, TellsADocumentOnOneValidLineWhateverItsNames) {
       join_path("/books", "\xe9t\xe9 \"1869\".djvu"),  // été in Latin-1
       folder,
       "split",
+      "",
       12,
       output,
       {{3, "\xd0\x93\xd0\xbb\xd0\xb0\xd0\xb2\xd0\xb0 1.djvu", "\xd0\x93\xd0\xbb\xd0\xb0\xd0\xb2\xd0\xb0 1"},
@@ -44,23 +45,36 @@ TEST(SplitJson, TellsADocumentOnOneValidLineWhateverItsNames) {
 
 TEST(SplitJson, GivesNoCountWhereItIsNotKnownAndSumsUpACall) {
   const nlohmann::json refused =
-      nlohmann::json::parse(document_json({"a.djvu", "a-pages", "refused", 0, "a-pages/output", {}, "no"}));
+      nlohmann::json::parse(document_json({"a.djvu", "a-pages", "refused", "not-empty", 0, "a-pages/output", {}, "no"}));
+  EXPECT_EQ(refused["reason"], "not-empty");
   EXPECT_TRUE(refused["pages"].is_null());
   EXPECT_TRUE(refused["saved"].empty());
   // Where titles were not read, a file has no title field at all.
   const nlohmann::json numbered = nlohmann::json::parse(
-      document_json({"a.djvu", "a-pages", "split", 1, "a-pages/output", {{1, "0001.djvu", {}}}, "saved"}));
+      document_json({"a.djvu", "a-pages", "split", "", 1, "a-pages/output", {{1, "0001.djvu", {}}}, "saved"}));
   EXPECT_FALSE(numbered["saved"][0].contains("title"));
+  // A split carries no reason.
+  EXPECT_TRUE(numbered["reason"].is_null());
 
-  const nlohmann::json summary = nlohmann::json::parse(summary_json(5, 2, 1, 1, true, 1));
+  const DocumentCounts counts{
+      .documents = 9, .split = 2, .already_split = 3, .failed = 1, .interrupted = 1, .refused = 1};
+  const nlohmann::json summary = nlohmann::json::parse(summary_json(counts, false, true, 130));
   EXPECT_EQ(summary["summary"], true);
-  EXPECT_EQ(summary["documents"], 5);
+  EXPECT_EQ(summary["documents"], 9);
   EXPECT_EQ(summary["split"], 2);
+  EXPECT_EQ(summary["would_split"], 0);
+  EXPECT_EQ(summary["already_split"], 3);
   EXPECT_EQ(summary["failed"], 1);
+  EXPECT_EQ(summary["interrupted_documents"], 1);
   EXPECT_EQ(summary["refused"], 1);
   EXPECT_EQ(summary["not_begun"], 1);
   EXPECT_EQ(summary["interrupted"], true);
-  EXPECT_EQ(summary["status"], 1);
+  EXPECT_EQ(summary["status"], 130);
+
+  // What a dry run would split is not counted as split.
+  const nlohmann::json planned = nlohmann::json::parse(summary_json(counts, true, false, 1));
+  EXPECT_EQ(planned["split"], 0);
+  EXPECT_EQ(planned["would_split"], 2);
 }
 
 }  // namespace

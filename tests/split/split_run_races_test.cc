@@ -37,6 +37,22 @@ const char* name_of(Start start) {
   return "";
 }
 
+// Where two runs of one document meet, exactly one saves its pages; the
+// other refuses, or, where the first had finished before it looked, finds
+// the document already split.
+void expect_one_split(int first_status, const FakeProcesses& first, int other_status,
+                      const FakeProcesses& other) {
+  const auto saved = [](const FakeProcesses& run) { return run.printed.find(": saved ") != std::string::npos; };
+  const auto stood_back = [](int status, const FakeProcesses& run) {
+    return status == kCallRefused ||
+           (status == kEveryDocumentSplit && run.printed.find(": already split: ") != std::string::npos);
+  };
+  EXPECT_TRUE(saved(first) != saved(other)) << first.printed << other.printed;
+  EXPECT_TRUE(saved(first) ? first_status == kEveryDocumentSplit && stood_back(other_status, other)
+                           : other_status == kEveryDocumentSplit && stood_back(first_status, first))
+      << first.printed << first.printed_as_error << other.printed << other.printed_as_error;
+}
+
 void arrange(Library& library, Start start) {
   if (start == Start::kSplitItself) {
     library.book_contents = fake_readable_document();
@@ -83,13 +99,7 @@ TEST(RunSplit, TwoRunsOfOneDocumentAtOnceNeverUndoEachOther) {
       if (!second_result) break;  // the first run made fewer calls
       ++meetings;
 
-      const int first = first_result.status;
-      const int other = second_result->status;
-      EXPECT_FALSE(first == kEveryDocumentSplit && other == kEveryDocumentSplit);
-      EXPECT_TRUE(first == kEveryDocumentSplit || other == kEveryDocumentSplit)
-          << library.processes.printed_as_error << second.printed_as_error;
-      EXPECT_TRUE(first == kCallRefused || other == kCallRefused)
-          << library.processes.printed_as_error << second.printed_as_error;
+      expect_one_split(first_result.status, library.processes, second_result->status, second);
       for (int page = 1; page <= 3; ++page) {
         EXPECT_EQ(check_saved_page(library.files.entries[page_in(library.pages_folder, page)].contents),
                   SavedPage::kWhole);
@@ -235,10 +245,7 @@ TEST(RunSplit, TwoRunsOfOneCommandInEveryOrderOfTheirCallsNeverUndoEachOther) {
           if (!first_held) break;
           ++orders;
 
-          EXPECT_TRUE((status[0] == kEveryDocumentSplit) != (status[1] == kEveryDocumentSplit))
-              << library.processes.printed_as_error << second.printed_as_error;
-          EXPECT_TRUE(status[0] == kCallRefused || status[1] == kCallRefused)
-              << library.processes.printed_as_error << second.printed_as_error;
+          expect_one_split(status[0], library.processes, status[1], second);
           // Where the other run took the marker in the instant it was let go,
           // the marker stays with the finished split, and the run says so.
           const std::string marker = join_path(library.pages_folder, std::string(kRunMarker));

@@ -118,7 +118,7 @@ TEST(RunSplit, AnInterruptionStopsDjvusedAndRemovesWhatTheRunMade) {
   EXPECT_TRUE(library.processes.stopped);
   EXPECT_FALSE(library.files.has(library.pages_folder));
   EXPECT_FALSE(library.files.has(join_path("/books", "c-pages")));
-  EXPECT_NE(library.processes.printed_as_error.find("0 of 2 documents split, 1 failed, 1 not begun"),
+  EXPECT_NE(library.processes.printed_as_error.find("0 of 2 documents split, 1 interrupted, 1 not begun"),
             std::string::npos);
   library.expect_untouched();
 }
