@@ -138,6 +138,13 @@
 #                         so that its directory lists more files than pages:
 #                         djvused stops past the last page, and the split is
 #                         whole
+#   library_split_again   a library of 30 books interrupted by SIGINT at the
+#                         8th (strace delivers it), then the same command:
+#                         only the rest are split, the 7 finished ones are
+#                         already split, status 0, and --json tells each
+#                         apart; a finished split whose page was changed,
+#                         or made with another -p, is refused with its
+#                         reason and left as it is; djvused's split too
 set -euo pipefail
 
 # The program speaks the language of the locale; these tests read its
@@ -700,6 +707,44 @@ open('colour.ppm', 'wb').write(b'P6 %d %d 255\\n' % (w, h) + bytes(v for y in ra
     expect 0 "removed what an interrupted run left in big-pages" "$program" big.djvu
     [ "$(ls big-pages/output | wc -l)" -eq 1000 ] || fail "the rerun saved $(ls big-pages/output | wc -l) pages"
     check_split big.djvu big-pages/output
+    ;;
+  library_split_again)
+    bash "$source_dir/tests/make-sample-document.sh" book.djvu 3
+    for number in $(seq -w 1 30); do cp book.djvu "L$number.djvu"; done
+    rm book.djvu
+    # SIGINT as the 8th book's folder is made: 7 books are split by then.
+    status=0
+    traced -f -qq -o /dev/null -e trace=mkdir -e inject=mkdir:signal=SIGINT:when=8 "$program" --json -j 1 \
+      L*.djvu > first.json 2> said.txt || status=$?
+    [ "$status" -eq 130 ] || fail "SIGINT: the program ended with $status: $(cat said.txt)"
+    summary=$(jq -c 'select(.summary) | [.split, .interrupted_documents, .not_begun, .status]' first.json)
+    [ "$summary" = "[7,1,22,130]" ] || fail "SIGINT: the summary is $summary: $(cat first.json)"
+    [ "$(jq -r 'select(.outcome == "interrupted") | .reason' first.json)" = interrupted ] ||
+      fail "SIGINT: no document is told interrupted: $(cat first.json)"
+    [ ! -e L08-pages ] || fail "SIGINT: L08-pages is left"
+    expect 0 "7 already split" "$program" -j 1 L*.djvu
+    grep -qF "L01.djvu: already split: 3 pages in L01-pages/output" said.txt || fail "no word of L01: $(cat said.txt)"
+    grep -qF "23 of 30 documents split" said.txt || fail "the rerun did not split the rest: $(cat said.txt)"
+    for number in $(seq -w 1 30); do only_pages_and_script "L$number-pages" 3; done
+    check_split L30.djvu L30-pages/output
+    # Again: everything is done, and --json says so of each.
+    "$program" --json L*.djvu > again.json 2> said.txt || fail "a third run failed: $(cat said.txt)"
+    [ "$(jq -r 'select(.document) | .outcome + " " + .reason' again.json | sort -u)" = "already split already-split" ] ||
+      fail "the third run: $(cat again.json)"
+    # A changed page, and another selection: refused, with nothing touched.
+    printf 'x' >> L01-pages/output/0002.djvu
+    before=$(find L01-pages L02-pages -type f -exec sha256sum {} + | sort)
+    expect 2 "L01-pages holds a split of another version of L01.djvu or of other pages (page 2 of 3" \
+      "$program" L01.djvu
+    "$program" --json -p 1-2 L02.djvu > other.json 2> said.txt && fail "another -p was not refused"
+    [ "$(jq -r 'select(.document) | .reason' other.json)" = another-split ] || fail "-p 1-2: $(cat other.json)"
+    [ "$(find L01-pages L02-pages -type f -exec sha256sum {} + | sort)" = "$before" ] ||
+      fail "a refused run changed the split it found"
+    # djvused's split, checked page by page as whole.
+    expect 0 "saved 3 pages" "$program" --djvused L01.djvu djvused-pages
+    expect 0 "L01.djvu: already split: 3 pages in djvused-pages/output" "$program" --djvused L01.djvu djvused-pages
+    head -c 40 djvused-pages/output/0003.djvu > cut && mv cut djvused-pages/output/0003.djvu
+    expect 2 "djvused-pages/output/0003.djvu, is cut short" "$program" --djvused L01.djvu djvused-pages
     ;;
   same_document_twice_at_once)
     bash "$source_dir/tests/make-sample-document.sh" document.djvu 12
