@@ -52,15 +52,14 @@ SplitRequest parse_split_arguments_with_patterns(
   // argument that begins with "-" is a document, which a pattern is where
   // it matches files (or may: its folder cannot be read), as they would
   // be; and whether the second of two names is DIR, which a pattern never
-  // is, as no folder's name holds * or ?. A pattern that the platform
-  // takes as typed (POSIX) is what the parser alone finds it to be.
+  // is, as no folder's name holds * or ?. Where the platform takes every
+  // name as typed (POSIX), the last reading below, of the arguments
+  // themselves, is the parser's alone.
   const auto is_file_or_pattern = [&](const std::string& name) {
     const auto pattern = pattern_index.find(name);
     if (pattern == pattern_index.end()) return is_existing_file(name);
-    const std::string& argument = arguments[pattern->second];
     const Matches& found = matches_of(pattern->second);
-    if (found.names && *found.names == std::vector<std::string>{argument}) return is_existing_file(argument);
-    return argument[0] != '-' || !found.names || !found.names->empty();
+    return arguments[pattern->second][0] != '-' || !found.names || !found.names->empty();
   };
   const SplitRequest first = parse_split_arguments(marked, windows_conventions, is_file_or_pattern);
   if (first.kind != SplitRequest::Kind::kSplit)

@@ -66,6 +66,9 @@ TEST(ParseSplitArgumentsWithPatterns, ExpandsEachDocumentGivenAsAPatternAndNothi
       // matches a file, as that file would be.
       {{"--", "-*.djvu"}, {"-a.djvu"}, std::nullopt},
       {{"-*.djvu", "-q"}, {"-a.djvu"}, std::nullopt},
+      // After "--", the second of two names that begins with "-" is DIR
+      // where it matches no file, as it would be.
+      {{"--", "book.djvu", "-x*"}, {"book.djvu"}, "-x*"},
       // A file whose name holds *.
       {{"a*.djvu"}, {"a*.djvu"}, std::nullopt},
       // clang-format on
