@@ -51,5 +51,5 @@ std::optional<std::vector<std::string>> RealNamePatterns::names_matching(const s
     error_ = system_message(error);
     return std::nullopt;
   }
-  return listed_files(pattern_parts(argument).folder, std::move(found));
+  return listed_files(pattern_parts(argument).folder, found);
 }

@@ -20,13 +20,16 @@ bool has_wildcards(const std::string& argument) {
   return pattern_parts(argument).name.find_first_of("*?") != std::string::npos;
 }
 
-std::vector<std::string> listed_files(const std::string& folder_part, std::vector<FoundEntry> found) {
-  std::erase_if(found, [](const FoundEntry& entry) { return entry.folder || entry.hidden_or_system; });
-  std::sort(found.begin(), found.end(), [](const FoundEntry& a, const FoundEntry& b) {
-    return a.order != b.order ? a.order < b.order : a.name < b.name;
+std::vector<std::string> listed_files(const std::string& folder_part, const std::vector<FoundEntry>& found) {
+  // Pointers are sorted, not the entries: the smaller program.
+  std::vector<const FoundEntry*> files;
+  for (const FoundEntry& entry : found)
+    if (!entry.folder && !entry.hidden_or_system) files.push_back(&entry);
+  std::sort(files.begin(), files.end(), [](const FoundEntry* a, const FoundEntry* b) {
+    return a->order != b->order ? a->order < b->order : a->name < b->name;
   });
   std::vector<std::string> names;
-  names.reserve(found.size());
-  for (const FoundEntry& entry : found) names.push_back(folder_part + entry.name);
+  names.reserve(files.size());
+  for (const FoundEntry* file : files) names.push_back(folder_part + file->name);
   return names;
 }

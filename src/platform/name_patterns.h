@@ -61,6 +61,6 @@ struct FoundEntry {
 // The files among what a search found that dir would list, each after the
 // folder part, in the order of their order keys (byte for byte, which is
 // the order of the characters' code points in UTF-8), then of their names.
-std::vector<std::string> listed_files(const std::string& folder_part, std::vector<FoundEntry> found);
+std::vector<std::string> listed_files(const std::string& folder_part, const std::vector<FoundEntry>& found);
 
 #endif  // DJVU_SPLIT_SCRIPT_NAME_PATTERNS_H_

@@ -1,7 +1,6 @@
 #include "split/document_patterns.h"
 
 #include <algorithm>
-#include <map>
 #include <optional>
 
 #include "messages/messages.h"
@@ -14,6 +13,21 @@ struct Matches {
   std::string error;  // why the folder could not be read, where it could not
 };
 
+// A pattern's stand-in in the first reading: the pattern, a NUL, which no
+// argument holds, and its place among the arguments.
+std::string stand_in(const std::string& pattern, std::size_t index) {
+  return pattern + '\0' + std::to_string(index);
+}
+
+// The place of the pattern a stand-in stands for; nothing for an argument.
+std::optional<std::size_t> index_of_stand_in(const std::string& name) {
+  const std::size_t nul = name.find('\0');
+  if (nul == std::string::npos) return std::nullopt;
+  std::size_t index = 0;
+  for (std::size_t at = nul + 1; at < name.size(); ++at) index = index * 10 + (name[at] - '0');
+  return index;
+}
+
 SplitRequest refused(std::string why) {
   SplitRequest request;
   request.refusal = std::move(why);
@@ -25,28 +39,27 @@ SplitRequest refused(std::string why) {
 SplitRequest parse_split_arguments_with_patterns(
     const std::vector<std::string>& arguments, bool windows_conventions,
     const std::function<bool(const std::string&)>& is_existing_file, NamePatterns& patterns) {
-  // In a first reading each pattern stands in for itself under a name that
-  // no argument can have, as none holds a NUL: what the parser makes of that
-  // name (a document, DIR, an option's value) is what it makes of the
-  // pattern there, whatever its options are.
+  // In a first reading each pattern is replaced by its stand-in: what the
+  // parser makes of that name (a document, DIR, an option's value) is what
+  // it makes of the pattern there, whatever its options are.
   std::vector<std::string> marked = arguments;
-  std::map<std::string, std::size_t> pattern_index;
+  bool any_pattern = false;
   for (std::size_t index = 0; index < arguments.size(); ++index) {
     const std::string& argument = arguments[index];
     if (!has_wildcards(argument) || (windows_conventions && argument == "/?") || is_existing_file(argument))
       continue;
-    marked[index] = argument + '\0' + std::to_string(index);
-    pattern_index[marked[index]] = index;
+    marked[index] = stand_in(argument, index);
+    any_pattern = true;
   }
-  if (pattern_index.empty()) return parse_split_arguments(arguments, windows_conventions, is_existing_file);
+  if (!any_pattern) return parse_split_arguments(arguments, windows_conventions, is_existing_file);
 
-  std::map<std::size_t, Matches> matches;
+  std::vector<std::optional<Matches>> matches(arguments.size());
   const auto matches_of = [&](std::size_t index) -> const Matches& {
-    const auto known = matches.find(index);
-    if (known != matches.end()) return known->second;
-    Matches found{patterns.names_matching(arguments[index]), ""};
-    if (!found.names) found.error = patterns.last_error();
-    return matches.emplace(index, std::move(found)).first->second;
+    if (!matches[index]) {
+      matches[index] = Matches{patterns.names_matching(arguments[index]), ""};
+      if (!matches[index]->names) matches[index]->error = patterns.last_error();
+    }
+    return *matches[index];
   };
   // The parser asks whether a name is a file for two things: whether an
   // argument that begins with "-" is a document, which a pattern is where
@@ -56,10 +69,10 @@ SplitRequest parse_split_arguments_with_patterns(
   // name as typed (POSIX), the last reading below, of the arguments
   // themselves, is the parser's alone.
   const auto is_file_or_pattern = [&](const std::string& name) {
-    const auto pattern = pattern_index.find(name);
-    if (pattern == pattern_index.end()) return is_existing_file(name);
-    const Matches& found = matches_of(pattern->second);
-    return arguments[pattern->second][0] != '-' || !found.names || !found.names->empty();
+    const std::optional<std::size_t> index = index_of_stand_in(name);
+    if (!index) return is_existing_file(name);
+    const Matches& found = matches_of(*index);
+    return arguments[*index][0] != '-' || !found.names || !found.names->empty();
   };
   const SplitRequest first = parse_split_arguments(marked, windows_conventions, is_file_or_pattern);
   if (first.kind != SplitRequest::Kind::kSplit)
@@ -68,7 +81,7 @@ SplitRequest parse_split_arguments_with_patterns(
   std::vector<std::string> expanded;
   for (std::size_t index = 0; index < arguments.size(); ++index) {
     const bool is_document_pattern =
-        pattern_index.count(marked[index]) != 0 &&
+        marked[index] != arguments[index] &&
         std::find(first.documents.begin(), first.documents.end(), marked[index]) != first.documents.end();
     if (!is_document_pattern) {
       expanded.push_back(arguments[index]);
