@@ -14,20 +14,29 @@ include(${CMAKE_CURRENT_LIST_DIR}/source_date.cmake)
 source_date_epoch(${changelog} source_date)
 
 if(WIN32)
-  # Notepad and cmd.exe want CR LF line ends.
+  # Notepad and cmd.exe want CR LF line ends. With UTF_8_BOM, the text
+  # begins with UTF-8's byte order mark, without which older Notepads,
+  # Windows XP's among them, read UTF-8 as the ANSI code page.
   function(copy_with_crlf source destination)
     generated_from(${source})
     file(READ ${source} text)
     string(REPLACE "\r\n" "\n" text "${text}")
     string(REPLACE "\n" "\r\n" text "${text}")
+    if(ARGV2 STREQUAL "UTF_8_BOM")
+      string(ASCII 239 187 191 byte_order_mark)
+      string(PREPEND text "${byte_order_mark}")
+    endif()
     file(WRITE ${generated}/${destination} "${text}")
   endfunction()
   copy_with_crlf(${CMAKE_CURRENT_LIST_DIR}/README-windows.txt README.txt)
+  # A plain Latin name, which every Windows and zip tool takes alike.
+  copy_with_crlf(${CMAKE_CURRENT_LIST_DIR}/README-windows.ru.txt README.ru.txt UTF_8_BOM)
   copy_with_crlf(${license_file} LICENSE.txt)
   copy_with_crlf(${PROJECT_SOURCE_DIR}/wrappers/split-document.cmd split-document.cmd)
 
   install(TARGETS djvu-split-script djvu-split-document RUNTIME DESTINATION .)
-  install(FILES ${generated}/split-document.cmd ${generated}/README.txt ${generated}/LICENSE.txt DESTINATION .)
+  install(FILES ${generated}/split-document.cmd ${generated}/README.txt ${generated}/README.ru.txt
+                ${generated}/LICENSE.txt DESTINATION .)
 
   # CPack's own zip writer records the builder's user and group ids, and
   # local times; Info-ZIP, told to leave out such attributes, records none.

@@ -741,3 +741,13 @@ FakeProcesses::Ran FakeProcesses::default_djvused(const Started& process) {
   }
   return ran;
 }
+
+std::optional<std::vector<std::string>> FakeNamePatterns::names_matching(const std::string& argument) {
+  asked.push_back(argument);
+  if (const auto why = unreadable.find(argument); why != unreadable.end()) {
+    error_ = why->second;
+    return std::nullopt;
+  }
+  if (const auto found = matches.find(argument); found != matches.end()) return found->second;
+  return std::vector<std::string>{argument};
+}

@@ -12,6 +12,7 @@
 #include "platform/console.h"
 #include "platform/djvused_host.h"
 #include "platform/file_system.h"
+#include "platform/name_patterns.h"
 #include "platform/processes.h"
 
 // A one-page DjVu document as djvused saves it.
@@ -251,6 +252,21 @@ class FakeProcesses final : public Processes, public Console, public DjvusedHost
   int next_number_ = 1;
   int waits_ = 0;
   bool interrupted_ = false;
+};
+
+// Patterns as a test sets them: what each matches, or why its folder cannot
+// be read. Any other name stands for itself, as on POSIX.
+class FakeNamePatterns final : public NamePatterns {
+ public:
+  std::map<std::string, std::vector<std::string>> matches;
+  std::map<std::string, std::string> unreadable;  // by pattern, the system's words
+  std::vector<std::string> asked;                 // every name asked about, in turn
+
+  std::optional<std::vector<std::string>> names_matching(const std::string& argument) override;
+  std::string last_error() override { return error_; }
+
+ private:
+  std::string error_;
 };
 
 #endif  // DJVU_SPLIT_SCRIPT_TESTS_FAKE_SPLIT_HOST_H_
