@@ -150,7 +150,8 @@ TEST(ParseSplitArguments, TakesShortOptionsTogetherOptionsGivenAgainAndTheOutput
     for (const std::string& argument : test.arguments) call += argument + " ";
     SCOPED_TRACE(call);
     const SplitRequest request = parse(test.arguments);
-    ASSERT_EQ(request.kind, Kind::kSplit) << request.refusal;
+    EXPECT_EQ(request.kind, Kind::kSplit) << request.refusal;
+    if (request.kind != Kind::kSplit) continue;
     EXPECT_EQ(request.documents, test.expected.documents);
     EXPECT_EQ(request.folder, test.expected.folder);
     EXPECT_EQ(request.output_folder, test.expected.output_folder);
@@ -223,7 +224,8 @@ TEST(ParseSplitArguments, GivesTheUsageOrRefusesWithAReason) {
   };
   for (const auto& test : cases) {
     const SplitRequest request = parse(test.arguments, test.windows_conventions);
-    const std::string call = test.arguments.empty() ? "(nothing)" : test.arguments[0];
+    std::string call = test.arguments.empty() ? "(nothing)" : "";
+    for (const std::string& argument : test.arguments) call += argument + " ";
     EXPECT_EQ(request.kind, test.kind) << call;
     EXPECT_EQ(request.refusal.substr(0, test.refusal.size()), test.refusal) << call;
     if (test.kind == Kind::kRefused) {
