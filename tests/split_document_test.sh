@@ -140,7 +140,8 @@
 #   output_folder         -o on a library in a folder that may not be
 #                         written (immutable as root, else mode 555): each
 #                         document's NAME-pages in the folder -o names, made
-#                         with its parents, short options together and -p
+#                         with its parents, and found already split by the
+#                         same command again; short options together and -p
 #                         given twice; a document whose name another in the
 #                         call has refused; -o with DOC DIR refused; a second
 #                         name ending in .djvu a missing document, and one
@@ -1102,6 +1103,9 @@ EOF
       fail "pages/of/books holds: $(ls -A pages/of/books | tr '\n' ' ')"
     [ "$(ls -A library)" = "$before" ] && [ "$(ls -A other)" = a.djvu ] ||
       fail "beside the documents: $(ls -A library other | tr '\n' ' ')"
+    # The same command again finds each split finished there.
+    expect 0 "library/b.djvu: already split: 3 pages in pages/of/books/b-pages/output" \
+      "$program" -o pages/of/books library/a.djvu library/b.djvu
     # Short options together, and -p given twice: the pages of both lists.
     "$program" -qp2 -p 1 --output=chosen library/b.djvu > said.txt 2>&1 || fail "-qp2 -p 1 ended with $?: $(cat said.txt)"
     [ ! -s said.txt ] || fail "-q said: $(cat said.txt)"

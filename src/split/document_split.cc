@@ -199,8 +199,8 @@ bool DocumentSplit::ended_as_finished() {
   // DIR as any folder that is not empty.
   if (!host_.djvused_host.can_name(absolute_)) return false;
   step_ = Step::kCheckingSplit;
-  process_ = host_.processes.start(host_.djvused, counting_arguments(absolute_, host_.names_from_titles()), ".",
-                                   std::nullopt, "");
+  process_ = host_.processes.start(host_.djvused, counting_arguments(absolute_, host_.names_from_titles()),
+                                   ".", std::nullopt, "");
   if (!process_)
     fail(format_message(tr("cannot start djvused: %s"), {host_.processes.last_error()}), Reason::kDjvusedFailed);
   return true;
