@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # djvu-split-document's bash completion, as bash with bash-completion runs
 # it: the options, the documents (*.djvu, *.djv, whatever their case) and
-# folders for names, nothing after -p, numbers after -j, and the forms
-# of names after --names.
+# folders for names, nothing after -p, numbers after -j, the forms of
+# names after --names, and folders alone after -o.
 # Usage: bash_completion_test.sh SOURCE_DIR SCRATCH_DIR
 set -euo pipefail
 source_dir=$1
@@ -48,7 +48,13 @@ expect_completions "djvu-split-document --p" "--pages="
 expect_completions "djvu-split-document -p " ""
 expect_completions "djvu-split-document --na" "--names="
 expect_completions "djvu-split-document --names=t" "title"
-expect_completions "djvu-split-document --names " "$(printf 'number\ntitle')"
+expect_completions "djvu-split-document --names " "$(printf 'number\nnumber-title\ntitle')"
+expect_completions "djvu-split-document --names=number" "$(printf 'number\nnumber-title')"
+expect_completions "djvu-split-document --o" "--output="
+expect_completions "djvu-split-document --v" "--version"
+expect_completions "djvu-split-document -o " "folder"
+expect_completions "djvu-split-document --output=" "folder"
+expect_completions "djvu-split-document -q -o f" "folder"
 expect_completions "djvu-split-document -j " "$(printf '1\n2\n3\n4\n6\n8')"
 expect_completions "djvu-split-document -n book.djvu f" "folder"
 echo "the options, documents and folders complete"

@@ -88,7 +88,8 @@ check_split() {
 # least 9 pages, the 9th with none) with djvused, and sets titled_names to
 # the file names --names=title gives pages 1 to 9: in several scripts,
 # with characters Windows refuses, a device's name, a line break (djvused
-# reads "\n" in a title as one) and one title in two cases.
+# reads "\n" in a title as one) and one title in two cases; and
+# numbered_titled_names to those --names=number-title gives them.
 give_pages_titles() {
   printf '%s\n' 'select 1; set-page-title "i"' 'select 2; set-page-title "Глава 1"' \
     'select 3; set-page-title "a/b: c?"' 'select 4; set-page-title "CON"' \
@@ -97,6 +98,8 @@ give_pages_titles() {
     djvused "$1" -f /dev/stdin || fail "djvused could not give $1 its titles"
   titled_names=("i.djvu" "Глава 1.djvu" "a_b_ c_.djvu" "CON (0004).djvu" "Index (0005).djvu" "INDEX (0006).djvu"
     "Πρόλογος 第一章 é.djvu" "two lines.djvu" "0009.djvu")
+  numbered_titled_names=("0001 i.djvu" "0002 Глава 1.djvu" "0003 a_b_ c_.djvu" "0004 CON.djvu" "0005 Index.djvu"
+    "0006 INDEX.djvu" "0007 Πρόλογος 第一章 é.djvu" "0008 two lines.djvu" "0009.djvu")
 }
 
 # twice_at_once COMMAND...: starts COMMAND twice at once, with their output

@@ -17,7 +17,7 @@
 #                         (as nobody), an indirect document that lost a page
 #                         file; without djvused, an indirect document split
 #                         and one whose page file is a link refused; --help
-#                         and -h
+#                         and -h; --version, the project's
 #   full_volume           on a small tmpfs, status 1 naming the first bad
 #                         page, nothing left; once there is room, the same
 #                         command splits (needs root, for the mount)
@@ -68,7 +68,10 @@
 #                         title in two cases: each page byte for byte what
 #                         djvused's own save-page-with gives, under its
 #                         title made safe; --json names each file as it is,
-#                         with its title; a dry run names the first and last
+#                         with its title; a dry run names the first and last;
+#                         --names=number-title, each page's number then its
+#                         title made safe the same way, by the program and by
+#                         djvused alike
 #   splits_documents_itself
 #                         bundled documents, single pages and indirect
 #                         documents that the program reads itself (bilevel
@@ -134,6 +137,15 @@
 #                         5 and 21 pages and a missing one, a full volume,
 #                         an interruption, each number with its language's
 #                         form (needs root, for the mount)
+#   output_folder         -o on a library in a folder that may not be
+#                         written (immutable as root, else mode 555): each
+#                         document's NAME-pages in the folder -o names, made
+#                         with its parents, and found already split by the
+#                         same command again; short options together and -p
+#                         given twice; a document whose name another in the
+#                         call has refused; -o with DOC DIR refused; a second
+#                         name ending in .djvu a missing document, and one
+#                         ending in .djvu/ a DIR
 #   shared_dictionaries   a document whose pages share dictionaries (minidjvu),
 #                         so that its directory lists more files than pages:
 #                         djvused stops past the last page, and the split is
@@ -240,6 +252,11 @@ if [[ $case_name =~ ^(full_volume|a_held_marker|speaks_the_users_language)$ ]] &
   exec unshare --mount --propagation private env IN_MOUNT_NAMESPACE=1 bash "$this_test" "$@"
 fi
 
+# A run of output_folder ended outright leaves its library immutable (or of
+# mode 555), and what it holds cannot be removed until it is writable again.
+if [ "$case_name" = output_folder ] && [ -d "$scratch/library" ]; then
+  if [ "$(id -u)" -eq 0 ]; then chattr -i "$scratch/library"; else chmod 755 "$scratch/library"; fi
+fi
 fresh_scratch "$scratch"
 scratch=$(realpath "$scratch")
 cd "$scratch"
@@ -318,6 +335,10 @@ case $case_name in
     for option in --help -h; do
       expect 0 "usage: djvu-split-document [OPTION]... DOC.djvu [DIR]" "$program" "$option"
     done
+    version=$(sed -n 's/^project(djvu-split-script VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
+    [ -n "$version" ] || fail "no version in CMakeLists.txt's project()"
+    expect 0 "djvu-split-document $version" "$program" --version
+    [ "$(cat said.txt)" = "djvu-split-document $version" ] || fail "--version said: $(cat said.txt)"
     [ "$(cat holds-a-file/notes.txt)" = mine ] && [ "$(ls -A holds-a-file)" = notes.txt ] ||
       fail "holds-a-file was changed"
     [ -z "$(ls -A empty-dir)" ] || fail "a failed run left in empty-dir: $(ls -A empty-dir)"
@@ -608,6 +629,23 @@ case $case_name in
       fail "--json names other files: $(cat lines.json)"
     [ "$(jq -r '.saved[]?.title' lines.json | sed -n '2p;8,10p')" = "$(printf 'Глава 1\ntwo\nlines\nnull')" ] ||
       fail "--json gives other titles: $(cat lines.json)"
+    # The number first, then the title as --names=title makes it safe: from
+    # the program's own reading, and from djvused's listing.
+    expect 0 "titled.djvu: would save 9 pages in numbered/output, first 0001 i.djvu, last 0009.djvu" \
+      "$program" -n --names=number-title titled.djvu numbered
+    for engine in itself djvused; do
+      options=(--names number-title)
+      [ "$engine" = djvused ] && options+=(--djvused)
+      expect 0 "titled.djvu: saved 9 pages in numbered-by-$engine/output, 8 named after their titles" \
+        "$program" "${options[@]}" titled.djvu "numbered-by-$engine"
+      [ "$(ls "numbered-by-$engine/output")" = "$(printf '%s\n' "${numbered_titled_names[@]}")" ] ||
+        fail "--names=number-title by $engine saved: $(ls "numbered-by-$engine/output" | tr '\n' '|')"
+      for page in 1 2 3 4 5 6 7 8 9; do
+        cmp "numbered-by-$engine/output/${numbered_titled_names[page - 1]}" by-djvused/$page.djvu ||
+          fail "page $page, by $engine, differs from djvused's own"
+      done
+      cmp -s "numbered-by-$engine/script.txt" <(the_tools_script 9) || fail "script.txt by $engine is not the tool's"
+    done
     ;;
   splits_documents_itself)
     # A djvused on PATH that says when it is started.
@@ -1036,6 +1074,56 @@ EOF
     says en env LC_ALL=en_US.UTF-8
     # LANGUAGE counts only where the locale is not C, as gettext has it.
     says en env LC_ALL=C LANGUAGE=ru
+    ;;
+  output_folder)
+    # A library that may not be written in: -o puts the pages elsewhere.
+    mkdir library other
+    for name in a b; do bash "$source_dir/tests/make-sample-document.sh" "library/$name.djvu" 3; done
+    bash "$source_dir/tests/make-sample-document.sh" other/a.djvu 2
+    if [ "$(id -u)" -eq 0 ]; then
+      # Root writes in a folder of mode 555; nobody writes in an immutable one.
+      command -v chattr > /dev/null || fail "chattr not found; install e2fsprogs"
+      trap 'chattr -i "$scratch/library"' EXIT
+      chattr +i library || fail "chattr +i: this file system keeps no immutable folders"
+    else
+      trap 'chmod 755 "$scratch/library"' EXIT
+      chmod 555 library
+    fi
+    ! touch library/probe 2> /dev/null || fail "library/ can be written in, so the case shows nothing"
+    before=$(ls -A library)
+    expect 1 "cannot make the folder library/a-pages" "$program" library/a.djvu
+    expect 2 "other/a.djvu would go to pages/of/books/a-pages, as library/a.djvu does in this call" \
+      "$program" -j2 -o pages/of/books library/a.djvu library/b.djvu other/a.djvu
+    grep -qF "2 of 3 documents split, 1 refused" said.txt || fail "no summary of the refusal: $(cat said.txt)"
+    for name in a b; do
+      check_split "library/$name.djvu" "pages/of/books/$name-pages/output"
+      only_pages_and_script "pages/of/books/$name-pages" 3
+    done
+    [ "$(ls -A pages/of/books)" = "$(printf 'a-pages\nb-pages')" ] ||
+      fail "pages/of/books holds: $(ls -A pages/of/books | tr '\n' ' ')"
+    [ "$(ls -A library)" = "$before" ] && [ "$(ls -A other)" = a.djvu ] ||
+      fail "beside the documents: $(ls -A library other | tr '\n' ' ')"
+    # The same command again finds each split finished there.
+    expect 0 "library/b.djvu: already split: 3 pages in pages/of/books/b-pages/output" \
+      "$program" -o pages/of/books library/a.djvu library/b.djvu
+    # Short options together, and -p given twice: the pages of both lists.
+    "$program" -qp2 -p 1 --output=chosen library/b.djvu > said.txt 2>&1 || fail "-qp2 -p 1 ended with $?: $(cat said.txt)"
+    [ ! -s said.txt ] || fail "-q said: $(cat said.txt)"
+    [ "$(ls chosen/b-pages/output | tr '\n' ' ')" = "0001.djvu 0002.djvu " ] ||
+      fail "-p 2 and -p 1 saved: $(ls chosen/b-pages/output | tr '\n' ' ')"
+    expect 0 "other/a.djvu: would save 2 pages in elsewhere/a-pages/output, 0001.djvu and 0002.djvu; would make elsewhere/a-pages" \
+      "$program" -nj1 -oelsewhere other/a.djvu
+    [ ! -e elsewhere ] || fail "the dry run made elsewhere"
+    expect 2 "-o cannot go with DOC DIR: dir is no document, so it would be DIR" \
+      "$program" -o refused-pages library/a.djvu dir
+    # A second name ending in .djvu is a document, which may be missing; a
+    # DIR so named ends in a slash.
+    expect 2 "no such document: missing.DJVU" "$program" other/a.djvu missing.DJVU
+    grep -qF "other/a.djvu: saved 2 pages in other/a-pages/output" said.txt ||
+      fail "the document beside the missing one was not split: $(cat said.txt)"
+    expect 0 "other/a.djvu: saved 2 pages in pages.djvu/output" "$program" other/a.djvu pages.djvu/
+    check_split other/a.djvu pages.djvu/output
+    for left in dir refused-pages missing.DJVU missing-pages; do [ ! -e "$left" ] || fail "a refused call made $left"; done
     ;;
   shared_dictionaries)
     bash "$source_dir/tests/make-sample-document.sh" sample.djvu 6

@@ -199,8 +199,8 @@ bool DocumentSplit::ended_as_finished() {
   // DIR as any folder that is not empty.
   if (!host_.djvused_host.can_name(absolute_)) return false;
   step_ = Step::kCheckingSplit;
-  process_ = host_.processes.start(host_.djvused, counting_arguments(absolute_, host_.names_from_titles), ".",
-                                   std::nullopt, "");
+  process_ = host_.processes.start(host_.djvused, counting_arguments(absolute_, host_.names_from_titles()),
+                                   ".", std::nullopt, "");
   if (!process_)
     fail(format_message(tr("cannot start djvused: %s"), {host_.processes.last_error()}), Reason::kDjvusedFailed);
   return true;
@@ -373,10 +373,10 @@ void DocumentSplit::start_count() {
   if (most_pages_) {
     planned_ = chosen_of(*most_pages_);
     start_djvused(
-        Step::kCountingAndSaving, djvused_arguments(source_, host_.names_from_titles),
-        count_commands(host_.names_from_titles) + split_script_text_of(planned_, SavedIn::kCurrentFolder));
+        Step::kCountingAndSaving, djvused_arguments(source_, host_.names_from_titles()),
+        count_commands(host_.names_from_titles()) + split_script_text_of(planned_, SavedIn::kCurrentFolder));
   } else {
-    start_djvused(Step::kCounting, counting_arguments(source_, host_.names_from_titles), "");
+    start_djvused(Step::kCounting, counting_arguments(source_, host_.names_from_titles()), "");
   }
 }
 
@@ -419,8 +419,8 @@ void DocumentSplit::plan(const std::string& document) {
     return;
   }
   step_ = Step::kPlanning;
-  process_ = host_.processes.start(host_.djvused, counting_arguments(document, host_.names_from_titles), ".",
-                                   std::nullopt, "");
+  process_ = host_.processes.start(host_.djvused, counting_arguments(document, host_.names_from_titles()),
+                                   ".", std::nullopt, "");
   if (!process_)
     fail(format_message(tr("cannot start djvused: %s"), {host_.processes.last_error()}), Reason::kDjvusedFailed);
 }
@@ -577,10 +577,10 @@ bool DocumentSplit::look_at_document() {
 }
 
 void DocumentSplit::take_names(std::string_view listing) {
-  if (!host_.names_from_titles) return;
+  if (!host_.names_from_titles()) return;
   if (std::optional<std::vector<std::string>> titles = page_titles_in_listing(listing, pages_)) {
     titles_ = std::move(*titles);
-    names_ = page_file_names(chosen_, titles_);
+    names_ = names_of_titles();
   } else {
     naming_.emplace_back(Clause::kTellsMore,
                          tr("its page titles could not be read, so its pages keep their numbers"));
@@ -588,9 +588,14 @@ void DocumentSplit::take_names(std::string_view listing) {
 }
 
 void DocumentSplit::name_from_directory() {
-  if (!host_.names_from_titles) return;
+  if (!host_.names_from_titles()) return;
   titles_ = document_->titles();
-  names_ = page_file_names(chosen_, titles_);
+  names_ = names_of_titles();
+}
+
+std::vector<std::string> DocumentSplit::names_of_titles() const {
+  return host_.naming == PageNaming::kNumberThenTitle ? numbered_page_file_names(chosen_, titles_)
+                                                      : page_file_names(chosen_, titles_);
 }
 
 std::string DocumentSplit::name_of(std::size_t index) const {

@@ -17,6 +17,7 @@
 #include "split/document_folders.h"
 #include "split/finished_split.h"
 #include "split/outcome_reason.h"
+#include "split/page_names.h"
 #include "split/page_selection.h"
 #include "split/page_writer.h"
 #include "split/run_folder.h"
@@ -30,14 +31,17 @@ struct SplitHost {
   SplitReport& report;
   std::string djvused;  // its path
   RunIdentity run;
-  std::optional<PageSelection> pages;  // the pages to save; all where none
-  bool dry_run = false;                // look, say what would be done, and do nothing
-  bool names_from_titles = false;      // pages named after their titles, where they have them
-  bool djvused_only = false;           // djvused splits every document, even one the program reads
+  std::optional<PageSelection> pages;       // the pages to save; all where none
+  bool dry_run = false;                     // look, say what would be done, and do nothing
+  PageNaming naming = PageNaming::kNumber;  // how the saved pages are named
+  bool djvused_only = false;                // djvused splits every document, even one the program reads
   // Whether the pages of each document that the program reads itself are
   // written as work beside the others (Processes::start_work), so that
   // several go on at once, rather than in the run's own course.
   bool pages_side_by_side = false;
+
+  // Whether the pages' titles are read, for their names.
+  bool names_from_titles() const { return naming != PageNaming::kNumber; }
 };
 
 // The course of one document: claim DIR, read the pages and write them, or
@@ -162,6 +166,8 @@ class DocumentSplit {
   void take_names(std::string_view listing);
   // The same from the directory of a document the program reads itself.
   void name_from_directory();
+  // The chosen pages' names of their titles, in the naming asked for.
+  std::vector<std::string> names_of_titles() const;
   // The name of the chosen page at INDEX, as it is (or would be) saved.
   std::string name_of(std::size_t index) const;
   // Renames the saved pages after their titles; says what kept its number.

@@ -187,3 +187,16 @@ std::vector<std::string> page_file_names(const std::vector<std::int32_t>& pages,
   }
   return names;
 }
+
+std::vector<std::string> numbered_page_file_names(const std::vector<std::int32_t>& pages,
+                                                  const std::vector<std::string>& titles) {
+  std::vector<std::string> names;
+  names.reserve(pages.size());
+  for (const std::int32_t page : pages) {
+    const auto title = static_cast<std::size_t>(page) - 1;
+    const std::string stem = title < titles.size() ? name_of_title(titles[title]) : "";
+    names.push_back(stem.empty() ? std::string(page_file_name(page).view())
+                                 : number_of(page) + " " + stem + std::string(kPageSuffix));
+  }
+  return names;
+}

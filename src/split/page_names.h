@@ -7,9 +7,13 @@
 #include <string_view>
 #include <vector>
 
+// How the saved pages are named: by number (0007.djvu), after their titles
+// where they have them (ii.djvu), or by number then title (0007 ii.djvu).
+enum class PageNaming { kNumber, kTitle, kNumberThenTitle };
+
 // The longest name made of a title, in bytes of UTF-8 before " (0007)" and
-// ".djvu": short enough for every file system here, and for the whole path
-// to stay within what older Windows programs open.
+// ".djvu" (after "0007 " where the number comes first): short enough for every file system here, and for the
+// whole path to stay within what older Windows programs open.
 inline constexpr std::size_t kMaxTitleNameBytes = 120;
 
 // A title made into the start of a file name that both platforms take:
@@ -37,5 +41,13 @@ std::string folded_name(std::string_view name);
 // names returned are one.
 std::vector<std::string> page_file_names(const std::vector<std::int32_t>& pages,
                                          const std::vector<std::string>& titles);
+
+// The file name of each page with its number first, then its title made a
+// name as name_of_title makes it: "0003 Preface.djvu"; "0003.djvu" for a
+// page with no title, or none left once made safe. The number is every
+// page's own and comes before a blank, so no two names are one, on Windows
+// either, and none is a device's name.
+std::vector<std::string> numbered_page_file_names(const std::vector<std::int32_t>& pages,
+                                                  const std::vector<std::string>& titles);
 
 #endif  // DJVU_SPLIT_SCRIPT_PAGE_NAMES_H_

@@ -66,6 +66,12 @@ std::optional<PageSelection> PageSelection::parse(std::string_view list, std::st
   return selection;
 }
 
+void PageSelection::add(const PageSelection& more) {
+  ranges_.insert(ranges_.end(), more.ranges_.begin(), more.ranges_.end());
+  text_ += ',';
+  text_ += more.text_;
+}
+
 std::vector<std::int32_t> PageSelection::pages_of(std::int32_t page_count) const {
   std::vector<bool> chosen(static_cast<std::size_t>(std::max(page_count, 0)) + 1, false);
   for (const Range& range : ranges_) {

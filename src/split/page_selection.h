@@ -15,6 +15,9 @@ class PageSelection {
   // The selection that LIST names; nothing where it is malformed, with
   // why() naming the part at fault.
   static std::optional<PageSelection> parse(std::string_view list, std::string& why);
+  // Adds the pages of another list, given again: their union is chosen,
+  // and the text joins the two lists with a comma.
+  void add(const PageSelection& more);
 
   // The chosen pages that a document of PAGE_COUNT pages has, in ascending
   // order, each once.

@@ -123,19 +123,29 @@ std::string split_usage() {
          "\n"
          "usage: djvu-split-document [OPTION]... DOC.djvu [DIR]\n"
          "       djvu-split-document [OPTION]... DOC.djvu DOC.djvu...\n"
+         "       djvu-split-document [OPTION]... -o DIR DOC.djvu...\n"
          "\n"
          "The pages of one document go to DIR/output/0001.djvu, 0002.djvu, ...;\n"
          "DIR is NAME-pages beside NAME.djvu unless given, and must be new or\n"
          "empty; script.txt, the djvused script that saved them, stays beside\n"
          "output. Each of several documents goes into its own NAME-pages.\n"
+         "A second name that ends in .djvu or .djv is a document; give such a DIR\n"
+         "with a slash at its end (pages.djvu/).\n"
          "Every saved page is checked to be whole. Whatever fails, what the run\n"
          "made for that document is removed, so that the same command works again.\n"
+         "Short options go together: -qn is -q -n, and -qj2 is -q -j 2.\n"
          "\n"
+         "  -o, --output=DIR  put each document's NAME-pages in DIR, made if missing,\n"
+         "                 rather than beside the document (not with DOC DIR); two\n"
+         "                 documents of one name: the second is refused\n"
          "  -p, --pages=LIST  save only these pages, under their own numbers: LIST is\n"
          "                 numbers and ranges joined by commas, such as 5,3-9,12-\n"
-         "                 (12 to the last page)\n"
-         "  --names=title  name each page after its title in the document where it has\n"
-         "                 one (ii.djvu, Preface.djvu), else by its number\n"
+         "                 (12 to the last page); given again, the pages of each\n"
+         "  --names=FORM   how each page is named: title, after its title in the\n"
+         "                 document where it has one (ii.djvu, Preface.djvu), else by\n"
+         "                 its number; number-title, its number and then its title\n"
+         "                 (0003 Preface.djvu, 0004.djvu); number (0003.djvu), the\n"
+         "                 default\n"
          "  --djvused      have djvused split every document, even one that this program\n"
          "                 reads and splits itself\n"
          "  -n, --dry-run  say what would be done for each document, and do nothing\n"
@@ -145,11 +155,16 @@ std::string split_usage() {
          "  -j N           split N documents side by side (default: one per processor)\n"
          "  --             the names that follow are documents, even one beginning with -\n");
   text += kWindowsPaths ? tr("  -h, --help, /?  this text\n"
+                             "  --version      the program's version\n"
                              "\n"
-                             "It needs djvused.exe (DjVuLibre for Windows) beside it or on PATH.\n")
+                             "It reads most DjVu documents itself. It needs djvused.exe (DjVuLibre for\n"
+                             "Windows), beside it or on PATH, only for a document it cannot read, and\n"
+                             "for --djvused.\n")
                         : tr("  -h, --help     this text\n"
+                             "  --version      the program's version\n"
                              "\n"
-                             "It needs djvused (DjVuLibre) on PATH.\n");
+                             "It reads most DjVu documents itself. It needs djvused (DjVuLibre) on PATH\n"
+                             "only for a document it cannot read, and for --djvused.\n");
   text +=
       format_message(tr("Exit status: %s when every document was split; %s when any was tried\n"
                         "and could not be finished; else %s when any could not be tried as asked (no such\n"
@@ -158,6 +173,8 @@ std::string split_usage() {
                       std::to_string(kCallRefused)});
   return text;
 }
+
+std::string version_line() { return std::string(kProgramName) + " " + DJVU_SPLIT_SCRIPT_VERSION + "\n"; }
 
 std::string refused_call_message(const std::string& why) {
   // TRANSLATORS: %1$s is the program's name, %2$s why the call is refused.

@@ -72,6 +72,8 @@ class SplitReport {
 
 // The text of --help.
 std::string split_usage();
+// What --version prints: the program's name and version, and a line end.
+std::string version_line();
 // What is printed for a call that is refused before anything is tried.
 std::string refused_call_message(const std::string& why);
 

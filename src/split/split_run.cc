@@ -17,7 +17,8 @@ constexpr auto kTick = std::chrono::milliseconds(200);
 using Documents = std::vector<std::unique_ptr<DocumentSplit>>;
 
 // Refuses a document whose DIR an earlier one of the same call has: the
-// same document named twice, or two names for one folder.
+// same document named twice, two names for one folder, or, with -o, two
+// documents of one name from different folders.
 bool refuse_if_folder_taken(const Documents& documents, std::size_t index, FileSystem& files) {
   DocumentSplit& document = *documents[index];
   const std::string folder = files.absolute_path(document.folder());
@@ -37,14 +38,20 @@ std::size_t count_of(const Documents& documents, DocumentSplit::Outcome outcome)
                     [outcome](const auto& document) { return document->outcome() == outcome; }));
 }
 
-// The documents to split, each into its folder: the one named, else one
-// beside the document.
+// The folder a document is split into: the one named, else its NAME-pages
+// in the folder of -o, else beside it.
+std::string folder_of(const SplitRequest& request, const std::string& document) {
+  if (request.folder) return *request.folder;
+  if (request.output_folder)
+    return join_path(*request.output_folder, file_name_of(default_pages_folder(document)));
+  return default_pages_folder(document);
+}
+
+// The documents to split, each into its folder.
 Documents documents_of(const SplitRequest& request, SplitHost& host) {
   Documents documents;
-  for (const std::string& given : request.documents) {
-    documents.push_back(std::make_unique<DocumentSplit>(
-        host, given, request.folder ? *request.folder : default_pages_folder(given)));
-  }
+  for (const std::string& given : request.documents)
+    documents.push_back(std::make_unique<DocumentSplit>(host, given, folder_of(request, given)));
   return documents;
 }
 
@@ -108,7 +115,7 @@ SplitRunResult split_all(const SplitRequest& request, SplitHost& host) {
   host.run = host.processes.this_run();
   host.pages = request.pages;
   host.dry_run = request.dry_run;
-  host.names_from_titles = request.names_from_titles;
+  host.naming = request.naming;
   host.djvused_only = request.djvused_only;
 
   const Documents documents = documents_of(request, host);
@@ -141,6 +148,9 @@ SplitRunResult run_split(const SplitRequest& request, FileSystem& files, Process
   switch (request.kind) {
     case SplitRequest::Kind::kHelp:
       console.print(split_usage());
+      return {kEveryDocumentSplit, false};
+    case SplitRequest::Kind::kVersion:
+      console.print(version_line());
       return {kEveryDocumentSplit, false};
     case SplitRequest::Kind::kRefused:
       console.print_error(refused_call_message(request.refusal));

@@ -478,7 +478,7 @@ TEST(DocumentSplit, NamesPagesAfterTheirTitlesOnceTheSplitIsWhole) {
   for (const auto& test : cases) {
     SCOPED_TRACE(test.what);
     Library library;
-    library.names_from_titles = true;
+    library.naming = PageNaming::kTitle;
     library.json = true;
     library.files.entries[library.book].contents = test.contents;
     test.arrange(library);
@@ -521,7 +521,7 @@ TEST(DocumentSplit, NamesPagesAfterTheirTitlesOnceTheSplitIsWhole) {
 // line says why; a dry run names the first and last pages as they would be.
 TEST(DocumentSplit, KeepsNumbersWhereTitlesCannotBeReadAndADryRunNamesTheFiles) {
   Library library;
-  library.names_from_titles = true;
+  library.naming = PageNaming::kTitle;
   library.files.entries[library.book].contents = fake_titled_document({"a", "b", "c"});
   library.processes.run_djvused = [&library](const FakeProcesses::Started& process) {
     FakeProcesses::Ran ran = library.processes.default_djvused(process);
@@ -537,7 +537,7 @@ TEST(DocumentSplit, KeepsNumbersWhereTitlesCannotBeReadAndADryRunNamesTheFiles) 
                 "; its page titles could not be read, so its pages keep their numbers\n");
 
   Library looked;
-  looked.names_from_titles = true;
+  looked.naming = PageNaming::kTitle;
   looked.dry_run = true;
   looked.files.entries[looked.book].contents = fake_titled_document({"CON", "", "ii"});
   EXPECT_EQ(looked.split({looked.book}).status, kEveryDocumentSplit);

@@ -60,8 +60,9 @@ struct Library {
   bool quiet = false;
   bool dry_run = false;
   bool json = false;
-  bool names_from_titles = false;
+  PageNaming naming = PageNaming::kNumber;
   bool djvused_only = false;
+  std::optional<std::string> output_folder;  // -o
 
   SplitRunResult split(Strings documents, std::optional<std::string> folder = std::nullopt, int jobs = 0) {
     SplitRequest request = split_of(std::move(documents), std::move(folder), jobs);
@@ -69,8 +70,9 @@ struct Library {
     request.quiet = quiet;
     request.dry_run = dry_run;
     request.json = json;
-    request.names_from_titles = names_from_titles;
+    request.naming = naming;
     request.djvused_only = djvused_only;
+    request.output_folder = output_folder;
     return run_split(request, files, processes, processes, processes);
   }
 

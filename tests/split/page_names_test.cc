@@ -167,4 +167,45 @@ TEST(PageFileNames, NamesEachPageAfterItsTitleAndTellsApartWhatWouldBeOneName) {
   }
 }
 
+// The number first, then the title made safe as for --names=title; the
+// number alone where nothing of a title is left. Numbers tell every page
+// apart, so nothing else does.
+TEST(NumberedPageFileNames, PutsEachPagesNumberBeforeItsTitle) {
+  const std::string long_title(300, 'x');
+  const struct {
+    const char* what;
+    std::vector<std::int32_t> pages;
+    std::vector<std::string> titles;
+    std::vector<std::string> names;
+  } cases[] = {
+      {"titles and a page with none",
+       {1, 2, 3},
+       {"Preface", "", "\xd0\x93\xd0\xbb\xd0\xb0\xd0\xb2\xd0\xb0 1"},
+       {"0001 Preface.djvu", "0002.djvu", "0003 \xd0\x93\xd0\xbb\xd0\xb0\xd0\xb2\xd0\xb0 1.djvu"}},
+      {"what Windows refuses, a line break, blanks and dots around",
+       {1, 2, 3},
+       {"a/b: c?", "two\nlines", "  .hidden. "},
+       {"0001 a_b_ c_.djvu", "0002 two lines.djvu", "0003 hidden.djvu"}},
+      {"one title twice, in two cases, and a device's name",
+       {4, 5, 6},
+       {"", "", "", "CON", "Index", "INDEX"},
+       {"0004 CON.djvu", "0005 Index.djvu", "0006 INDEX.djvu"}},
+      {"a title that is another saved page's number", {1, 2}, {"0002", ""}, {"0001 0002.djvu", "0002.djvu"}},
+      {"titles with nothing left of them", {1, 2}, {"   ", "..."}, {"0001.djvu", "0002.djvu"}},
+      {"a long title", {1}, {long_title}, {"0001 " + std::string(kMaxTitleNameBytes, 'x') + ".djvu"}},
+      {"a page past the titles read", {2, 5}, {"a", "b"}, {"0002 b.djvu", "0005.djvu"}},
+      {"page 10000 on", {9999, 10000}, std::vector<std::string>(10000, "p"), {"9999 p.djvu", "10000 p.djvu"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<std::string> names = numbered_page_file_names(c.pages, c.titles);
+    EXPECT_EQ(names, c.names);
+    std::set<std::string> folded;
+    for (const std::string& name : names) {
+      EXPECT_TRUE(folded.insert(folded_name(name)).second) << name;
+      EXPECT_FALSE(is_reserved_on_windows(name)) << name;
+    }
+  }
+}
+
 }  // namespace

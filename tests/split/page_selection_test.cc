@@ -38,6 +38,33 @@ TEST(PageSelection, ChoosesEachListedPageOnceInOrderWithinTheDocument) {
   }
 }
 
+// A list given again adds its pages: the union, in the document's order,
+// each page once.
+TEST(PageSelection, ChoosesThePagesOfEveryListGiven) {
+  const struct {
+    std::vector<const char*> lists;
+    Pages pages;
+    const char* text;
+  } cases[] = {
+      {{"5", "2-3"}, {2, 3, 5}, "5,2-3"},
+      {{"7-", "1", "8"}, {1, 7, 8, 9}, "7-,1,8"},
+      {{"3-4", "4-3"}, {3, 4}, "3-4,4-3"},
+      {{"12-", "20"}, {}, "12-,20"},
+  };
+  for (const auto& test : cases) {
+    std::string why;
+    std::optional<PageSelection> selection = PageSelection::parse(test.lists[0], why);
+    ASSERT_TRUE(selection) << why;
+    for (std::size_t index = 1; index < test.lists.size(); ++index) {
+      const std::optional<PageSelection> more = PageSelection::parse(test.lists[index], why);
+      ASSERT_TRUE(more) << why;
+      selection->add(*more);
+    }
+    EXPECT_EQ(selection->pages_of(9), test.pages) << test.text;
+    EXPECT_EQ(selection->text(), test.text);
+  }
+}
+
 TEST(PageSelection, RefusesAMalformedListNamingThePartAtFault) {
   const struct {
     const char* list;

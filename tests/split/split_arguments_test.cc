@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <set>
 #include <string>
 #include <vector>
@@ -12,8 +13,11 @@ using Strings = std::vector<std::string>;
 using Kind = SplitRequest::Kind;
 
 // The files that exist in these cases; every other name is free for a folder.
-const std::set<std::string> kFiles = {"book.djvu",     "atlas.djvu", "-draft.djvu",
-                                      "-preface.djvu", "-j2.djvu",   "/?"};
+const std::set<std::string> kFiles = {"book.djvu", "atlas.djvu", "-draft.djvu", "-preface.djvu",
+                                      "-j2.djvu",  "/?",         "-qn.djvu",    "-o.djvu"};
+
+// Every page of a document of nine, which a call chooses unless -p says.
+const std::vector<std::int32_t> kAllNine = {1, 2, 3, 4, 5, 6, 7, 8, 9};
 
 SplitRequest parse(const Strings& arguments, bool windows_conventions = false) {
   return parse_split_arguments(arguments, windows_conventions,
@@ -81,17 +85,81 @@ TEST(ParseSplitArguments, TakesQuietAndDryRunInBothSpellings) {
 
 // The name form, which never counts as a document or DIR either.
 TEST(ParseSplitArguments, TakesHowPagesAreNamedInBothSpellings) {
-  for (const Strings& arguments :
-       {Strings{"--names=title", "book.djvu", "pages"}, Strings{"book.djvu", "--names", "title", "pages"},
-        Strings{"--names=number", "--names", "title", "book.djvu", "pages"}}) {
-    const SplitRequest request = parse(arguments);
-    ASSERT_EQ(request.kind, Kind::kSplit) << request.refusal;
-    EXPECT_TRUE(request.names_from_titles);
+  const struct {
+    Strings arguments;
+    PageNaming naming;
+  } cases[] = {
+      {{"--names=title", "book.djvu", "pages"}, PageNaming::kTitle},
+      {{"book.djvu", "--names", "title", "pages"}, PageNaming::kTitle},
+      {{"--names=title", "--names", "title", "book.djvu", "pages"}, PageNaming::kTitle},
+      {{"--names=number-title", "book.djvu", "pages"}, PageNaming::kNumberThenTitle},
+      {{"book.djvu", "--names", "number-title", "pages"}, PageNaming::kNumberThenTitle},
+      {{"--names=number", "book.djvu", "pages"}, PageNaming::kNumber},
+      {{"book.djvu", "pages"}, PageNaming::kNumber},
+  };
+  for (const auto& test : cases) {
+    const SplitRequest request = parse(test.arguments);
+    ASSERT_EQ(request.kind, Kind::kSplit) << test.arguments[0] << ": " << request.refusal;
+    EXPECT_EQ(request.naming, test.naming) << test.arguments[0];
     EXPECT_EQ(request.documents, Strings{"book.djvu"});
     EXPECT_EQ(request.folder, "pages");
   }
-  EXPECT_FALSE(parse({"--names=title", "--names=number", "book.djvu"}).names_from_titles);
-  EXPECT_FALSE(parse({"book.djvu"}).names_from_titles);
+}
+
+// Short options together, options given again, -o, and a second name that
+// is a document by its name alone.
+TEST(ParseSplitArguments, TakesShortOptionsTogetherOptionsGivenAgainAndTheOutputFolder) {
+  struct Expected {
+    Strings documents = {"book.djvu"};
+    std::optional<std::string> folder = std::nullopt;
+    std::optional<std::string> output_folder = std::nullopt;
+    int jobs = 0;
+    bool quiet = false;
+    bool dry_run = false;
+    std::vector<std::int32_t> pages_of_nine = kAllNine;
+  };
+  const struct {
+    Strings arguments;
+    Expected expected;
+  } cases[] = {
+      // clang-format off
+      {{"-qn", "book.djvu"}, {.quiet = true, .dry_run = true}},
+      {{"-nq", "book.djvu", "pages"}, {.folder = "pages", .quiet = true, .dry_run = true}},
+      {{"-qj2", "book.djvu", "atlas.djvu"}, {.documents = {"book.djvu", "atlas.djvu"}, .jobs = 2, .quiet = true}},
+      {{"-qj", "2", "book.djvu"}, {.jobs = 2, .quiet = true}},
+      {{"-j2", "-qj", "02", "book.djvu"}, {.jobs = 2, .quiet = true}},
+      {{"-qp5", "book.djvu"}, {.quiet = true, .pages_of_nine = {5}}},
+      {{"-nqp", "5-6", "book.djvu"}, {.quiet = true, .dry_run = true, .pages_of_nine = {5, 6}}},
+      {{"-p5", "-p", "2-3", "book.djvu", "--pages=9,2"}, {.pages_of_nine = {2, 3, 5, 9}}},
+      {{"-p7-", "--pages", "1", "book.djvu"}, {.pages_of_nine = {1, 7, 8, 9}}},
+      {{"-o", "out", "book.djvu", "atlas.djvu"}, {.documents = {"book.djvu", "atlas.djvu"}, .output_folder = "out"}},
+      {{"-oout", "book.djvu"}, {.output_folder = "out"}},
+      {{"-qoout", "book.djvu"}, {.output_folder = "out", .quiet = true}},
+      {{"book.djvu", "--output=out"}, {.output_folder = "out"}},
+      {{"--output", "out", "-o", "out", "book.djvu"}, {.output_folder = "out"}},
+      {{"-o", "out", "book.djvu", "missing.djvu"}, {.documents = {"book.djvu", "missing.djvu"}, .output_folder = "out"}},
+      {{"--output", "-q", "book.djvu"}, {.output_folder = "-q"}},
+      {{"book.djvu", "missing.djvu"}, {.documents = {"book.djvu", "missing.djvu"}}},
+      {{"book.djvu", "Missing.DJV"}, {.documents = {"book.djvu", "Missing.DJV"}}},
+      {{"book.djvu", "pages.djvu/"}, {.folder = "pages.djvu/"}},
+      {{"-qn.djvu", "-o.djvu"}, {.documents = {"-qn.djvu", "-o.djvu"}}},
+      // clang-format on
+  };
+  for (const auto& test : cases) {
+    std::string call;
+    for (const std::string& argument : test.arguments) call += argument + " ";
+    SCOPED_TRACE(call);
+    const SplitRequest request = parse(test.arguments);
+    EXPECT_EQ(request.kind, Kind::kSplit) << request.refusal;
+    if (request.kind != Kind::kSplit) continue;
+    EXPECT_EQ(request.documents, test.expected.documents);
+    EXPECT_EQ(request.folder, test.expected.folder);
+    EXPECT_EQ(request.output_folder, test.expected.output_folder);
+    EXPECT_EQ(request.jobs, test.expected.jobs);
+    EXPECT_EQ(request.quiet, test.expected.quiet);
+    EXPECT_EQ(request.dry_run, test.expected.dry_run);
+    EXPECT_EQ(request.pages ? request.pages->pages_of(9) : kAllNine, test.expected.pages_of_nine);
+  }
 }
 
 TEST(ParseSplitArguments, GivesTheUsageOrRefusesWithAReason) {
@@ -115,13 +183,49 @@ TEST(ParseSplitArguments, GivesTheUsageOrRefusesWithAReason) {
       {{"book.djvu", "--pages"}, false, Kind::kRefused, "--pages needs a list of pages"},
       {{"--pages=", "book.djvu"}, false, Kind::kRefused, "the page list is empty"},
       {{"-p", "0", "book.djvu"}, false, Kind::kRefused, "'0' in the page list 0 is no page number"},
-      {{"book.djvu", "--names"}, false, Kind::kRefused, "--names needs title or number"},
-      {{"--names=Title", "book.djvu"}, false, Kind::kRefused, "--names takes title or number, not Title"},
-      {{"--names", "", "book.djvu"}, false, Kind::kRefused, "--names takes title or number, not "},
+      {{"book.djvu", "--names"}, false, Kind::kRefused, "--names needs title, number-title or number"},
+      {{"--names=Title", "book.djvu"},
+       false,
+       Kind::kRefused,
+       "--names takes title, number-title or number, not Title"},
+      {{"--names", "", "book.djvu"},
+       false,
+       Kind::kRefused,
+       "--names takes title, number-title or number, not "},
+      {{"--names=title-number", "book.djvu"},
+       false,
+       Kind::kRefused,
+       "--names takes title, number-title or number, not title-number"},
+      {{"--version"}, false, Kind::kVersion, ""},
+      {{"book.djvu", "--version", "-x"}, false, Kind::kVersion, ""},
+      {{"-qh"}, false, Kind::kHelp, ""},
+      {{"-qx", "book.djvu"}, false, Kind::kRefused, "no such option: -qx"},
+      {{"book.djvu", "-qj"}, false, Kind::kRefused, "-j needs a number of documents"},
+      {{"-qj0", "book.djvu"}, false, Kind::kRefused, "-j takes a whole number from 1 to 64, not 0"},
+      {{"-j2q", "book.djvu"}, false, Kind::kRefused, "-j takes a whole number from 1 to 64, not 2q"},
+      {{"-j2", "-j", "3", "book.djvu"}, false, Kind::kRefused, "-j given twice: 2 and 3"},
+      {{"--names=title", "--names", "number", "book.djvu"},
+       false,
+       Kind::kRefused,
+       "--names given twice: title and number"},
+      {{"-o", "a", "book.djvu", "--output=b"}, false, Kind::kRefused, "--output given twice: a and b"},
+      {{"-oa", "-ob", "book.djvu"}, false, Kind::kRefused, "-o given twice: a and b"},
+      {{"book.djvu", "-o"}, false, Kind::kRefused, "-o needs a folder"},
+      {{"book.djvu", "--output"}, false, Kind::kRefused, "--output needs a folder"},
+      {{"--output=", "book.djvu"}, false, Kind::kRefused, "--output needs a folder"},
+      {{"-o", "out", "book.djvu", "pages"},
+       false,
+       Kind::kRefused,
+       "-o cannot go with DOC DIR: pages is no document, so it would be DIR"},
+      {{"book.djvu", "pages.djvu/", "--output=out"},
+       false,
+       Kind::kRefused,
+       "--output cannot go with DOC DIR: pages.djvu/ is no document, so it would be DIR"},
   };
   for (const auto& test : cases) {
     const SplitRequest request = parse(test.arguments, test.windows_conventions);
-    const std::string call = test.arguments.empty() ? "(nothing)" : test.arguments[0];
+    std::string call = test.arguments.empty() ? "(nothing)" : "";
+    for (const std::string& argument : test.arguments) call += argument + " ";
     EXPECT_EQ(request.kind, test.kind) << call;
     EXPECT_EQ(request.refusal.substr(0, test.refusal.size()), test.refusal) << call;
     if (test.kind == Kind::kRefused) {

@@ -145,6 +145,37 @@ TEST(RunSplit, RefusesADocumentWhoseFolderAnEarlierOneOfTheCallHas) {
   }
 }
 
+// -o puts each document's NAME-pages in its folder, which is made with its
+// parents, and nothing beside the documents; two documents of one name from
+// different folders would share one there, and the later is refused.
+TEST(RunSplit, PutsEachDocumentsFolderInTheOutputFolderAndRefusesASecondOfTheSameName) {
+  Library library;
+  const std::string same_name = join_path("/more", "b.djvu");
+  const std::string other = join_path("/more", "c.djvu");
+  library.files.add_file(same_name, fake_document(2));
+  library.files.add_file(other, fake_document(2));
+  const std::string output = join_path(join_path("/pages", "of"), "books");
+  library.output_folder = output;
+
+  const SplitRunResult result = library.split({library.book, same_name, other});
+
+  EXPECT_EQ(result.status, kCallRefused);
+  const std::string b_pages = join_path(output, "b-pages");
+  for (int page = 1; page <= 3; ++page) {
+    EXPECT_EQ(check_saved_page(library.files.entries[page_in(b_pages, page)].contents), SavedPage::kWhole);
+  }
+  EXPECT_TRUE(library.files.has(page_in(join_path(output, "c-pages"), 2)));
+  for (const std::string& beside :
+       {library.pages_folder, join_path("/more", "b-pages"), join_path("/more", "c-pages")})
+    EXPECT_FALSE(library.files.has(beside)) << beside;
+  EXPECT_NE(library.processes.printed_as_error.find(same_name + " would go to " + b_pages + ", as " +
+                                                    library.book + " does in this call"),
+            std::string::npos)
+      << library.processes.printed_as_error;
+  EXPECT_NE(library.processes.printed_as_error.find("2 of 3 documents split, 1 refused"), std::string::npos);
+  library.expect_untouched();
+}
+
 // The wait has a time limit only where a running count is drawn, and never
 // more processes run than it can wait for at once.
 TEST(RunSplit, WaitsWithoutATimeLimitAndForNoMoreProcessesThanItCanWaitFor) {
