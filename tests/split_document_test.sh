@@ -8,16 +8,26 @@
 #                         in Latin-1 bytes that are no UTF-8, and beginning
 #                         with "-" (alone, and after "--")
 #   splits_a_library      several documents at once with -j 2, one of them
-#                         broken: status 1, the others split, a summary
+#                         damaged and one no DjVu document: status 1, the
+#                         others split, a summary
 #   refuses_and_fails_cleanly
 #                         each refusal and failure with its status and
 #                         message, leaving the caller's files and nothing of
 #                         its own: no document, no djvused, DIR not empty, a
-#                         file djvused cannot read, a folder it may not make
+#                         document djvused cannot read, a folder it may not make
 #                         (as nobody), an indirect document that lost a page
 #                         file; without djvused, an indirect document split
 #                         and one whose page file is a link refused; --help
 #                         and -h
+#   refuses_what_is_not_djvu
+#                         a PDF, a text and an empty file, alone, with
+#                         --djvused, in a dry run and among documents that
+#                         split: each refused with status 2, nothing made,
+#                         djvused never started; damaged DjVu documents (cut
+#                         short, a directory that is no BZZ) go to djvused,
+#                         which is said as it starts, and fail with status 1,
+#                         the program's words on why it could not read them
+#                         first, then djvused's
 #   full_volume           on a small tmpfs, status 1 naming the first bad
 #                         page, nothing left; once there is room, the same
 #                         command splits (needs root, for the mount)
@@ -113,7 +123,9 @@
 #                         djvused drops an include whose id ends in such a
 #                         byte, djvused's page and that file's chunks; the
 #                         others are left to djvused, or fail with nothing
-#                         kept
+#                         kept, or, where their first bytes no longer begin
+#                         a DjVu document, are refused, djvused saving no
+#                         page of them either
 #   hostile_documents     documents made by hand to break a reader
 #                         (make-hostile-documents.py, tests/fixtures/hostile):
 #                         a file included twice, includes 30000 files deep
@@ -265,15 +277,18 @@ case $case_name in
     ;;
   splits_a_library)
     for name in a b c d; do bash "$source_dir/tests/make-sample-document.sh" "$name.djvu" 5; done
-    printf 'not a DjVu file' > broken.djvu
-    expect 1 "4 of 5 documents split, 1 failed" "$program" -j 2 a.djvu b.djvu broken.djvu c.djvu d.djvu
-    grep -qF "broken.djvu: djvused could not count its pages" said.txt || fail "no word of broken.djvu: $(cat said.txt)"
+    # A document cut short in its last page, and a text.
+    head -c $(($(stat -c %s a.djvu) - 20)) a.djvu > broken.djvu
+    printf 'not a DjVu file' > notes.djvu
+    expect 1 "4 of 6 documents split, 1 failed, 1 refused" "$program" -j 2 a.djvu b.djvu broken.djvu notes.djvu c.djvu d.djvu
+    grep -qF "broken.djvu: the document is cut short; page 5 of 5" said.txt || fail "no word of broken.djvu: $(cat said.txt)"
+    grep -qF "notes.djvu is not a DjVu document" said.txt || fail "no word of notes.djvu: $(cat said.txt)"
     for name in a b c d; do check_split "$name.djvu" "$name-pages/output"; done
-    [ ! -e broken-pages ] || fail "the failed document left broken-pages"
+    [ ! -e broken-pages ] && [ ! -e notes-pages ] || fail "the failed or refused document left its folder"
     ;;
   refuses_and_fails_cleanly)
     bash "$source_dir/tests/make-sample-document.sh" document.djvu 2
-    printf 'not a DjVu file' > broken.djvu
+    head -c $(($(stat -c %s document.djvu) - 20)) document.djvu > broken.djvu
     mkdir holds-a-file empty-dir bin && echo mine > holds-a-file/notes.txt
     expect 2 "usage:" "$program"
     expect 2 "no such document: missing.djvu" "$program" missing.djvu
@@ -288,7 +303,7 @@ case $case_name in
     check_split document.djvu no-djvused/output && rm -r no-djvused
     mv pages-beside/page-2.djvu page-2-elsewhere.djvu && ln -s ../page-2-elsewhere.djvu pages-beside/page-2.djvu
     expect 2 "index.djvu needs djvused, which was not found" env PATH="$PWD/bin" "$program" pages-beside/index.djvu no-djvused
-    expect 1 "broken.djvu: djvused could not count its pages" "$program" broken.djvu
+    expect 1 "broken.djvu: the document is cut short; page 2 of 2, broken-pages/output/0002.djvu, is missing (djvused: *** " "$program" broken.djvu
     expect 1 "empty-dir is empty again" "$program" broken.djvu empty-dir
     expect 2 "no such option: -x" "$program" -x document.djvu
     if [ "$(id -u)" -eq 0 ]; then
@@ -317,6 +332,47 @@ case $case_name in
     for left in no-djvused broken-pages indirect/index-pages missing-pages; do
       [ ! -e "$left" ] || fail "a refused or failed run left $left"
     done
+    ;;
+  refuses_what_is_not_djvu)
+    bash "$source_dir/tests/make-sample-document.sh" document.djvu 3
+    python3 "$source_dir/tests/make-sample-pdf.py" book.pdf 2
+    printf 'Chapter one\n' > notes.txt
+    : > empty.djvu
+    # A djvused that says when it is started.
+    mkdir bin
+    printf '#!/bin/sh\necho "$*" >> "%s/djvused-started.txt"\nexec "%s" "$@"\n' "$PWD" "$(command -v djvused)" > bin/djvused
+    chmod +x bin/djvused
+    for document in book.pdf notes.txt empty.djvu; do
+      for option in --pages=1- --djvused --dry-run; do
+        expect 2 "djvu-split-document: $document is not a DjVu document" env PATH="$PWD/bin:$PATH" "$program" "$option" "$document"
+        [ "$(wc -l < said.txt)" -eq 1 ] || fail "$document, $option: said more than its refusal: $(cat said.txt)"
+        [ ! -e djvused-started.txt ] || fail "$document, $option: djvused was started: $(cat djvused-started.txt)"
+        [ ! -e "${document%.*}-pages" ] || fail "$document, $option: made ${document%.*}-pages"
+      done
+    done
+    cp document.djvu other.djvu
+    expect 2 "2 of 3 documents split, 1 refused" env PATH="$PWD/bin:$PATH" "$program" --djvused document.djvu book.pdf other.djvu
+    grep -qF "book.pdf is not a DjVu document" said.txt || fail "no word of book.pdf: $(cat said.txt)"
+    [ "$(wc -l < djvused-started.txt)" -eq 2 ] && ! grep -q book.pdf djvused-started.txt ||
+      fail "djvused was started for other than the two DjVu documents: $(cat djvused-started.txt)"
+    check_split document.djvu document-pages/output
+    check_split document.djvu other-pages/output
+    # Damaged DjVu documents go to djvused, which cannot read them either:
+    # cut short in its last page, and with a directory that is no BZZ.
+    head -c $(($(stat -c %s document.djvu) - 20)) document.djvu > cut.djvu
+    cp document.djvu no-bzz.djvu
+    printf '\377\377\377\377\377\377\377\377' | dd of=no-bzz.djvu bs=1 seek=39 conv=notrunc status=none
+    while IFS='|' read -r document words djvused_words; do
+      rm -f djvused-started.txt
+      expect 1 "djvu-split-document: $document: $words (djvused: *** " env PATH="$PWD/bin:$PATH" "$program" "$document"
+      grep -F "nothing was kept" said.txt | grep -qF -- "$djvused_words" || fail "$document: djvused's words are not '$djvused_words': $(cat said.txt)"
+      [ -e djvused-started.txt ] || fail "$document: djvused was not started: $(cat said.txt)"
+      grep -qxF "$document: djvused splits it: ${words%%;*}" said.txt || fail "$document: not said to go to djvused: $(cat said.txt)"
+      [ ! -e "${document%.djvu}-pages" ] || fail "$document: the failed run left ${document%.djvu}-pages"
+    done << 'EOF'
+cut.djvu|the document is cut short; page 3 of 3, cut-pages/output/0003.djvu, is missing|Unexpected End Of File.), status 10
+no-bzz.djvu|its directory does not add up; djvused could not count its pages|Failed to open document
+EOF
     ;;
   full_volume)
     bash "$source_dir/tests/make-sample-document.sh" document.djvu 40
@@ -751,7 +807,7 @@ open('colour.ppm', 'wb').write(b'P6 %d %d 255\\n' % (w, h) + bytes(v for y in ra
     # Indexes of an indirect document, beside its files.
     cp "$fixtures"/indirect-shared-annotations/* beside/
     python3 "$source_dir/tests/mutate-documents.py" "$((seed + 1))" "$((count / 4))" beside beside/index.djvu
-    split=0 refused=0 failed=0 unsaved=0 dropped=0 documents=0
+    split=0 refused=0 failed=0 unsaved=0 dropped=0 not_djvu=0 documents=0
     for document in mutated/*.djvu beside/mutated-*.djvu; do
       documents=$((documents + 1))
       status=0
@@ -792,15 +848,25 @@ open('colour.ppm', 'wb').write(b'P6 %d %d 255\\n' % (w, h) + bytes(v for y in ra
           grep -q "nothing was kept" said.txt && [ ! -e pages ] || fail "$document: a failure left something: $(cat said.txt)"
           ;;
         2)
-          refused=$((refused + 1))
-          grep -q "needs djvused, which was not found" said.txt || fail "$document: refused: $(cat said.txt)"
+          if grep -qF "$document is not a DjVu document" said.txt; then
+            # djvused cannot open it, or saves it as the FORM it is, which
+            # is no page.
+            not_djvu=$((not_djvu + 1))
+            rm -f by-djvused.djvu
+            timeout 20 djvused "$document" -e "select 1; save-page-with by-djvused.djvu" > /dev/null 2>&1 || true
+            [ ! -e by-djvused.djvu ] || [ "$(head -c 16 by-djvused.djvu | tail -c 4)" != DJVU ] ||
+              fail "$document: refused as no DjVu document, but djvused saves a page of it"
+          else
+            refused=$((refused + 1))
+            grep -q "needs djvused, which was not found" said.txt || fail "$document: refused: $(cat said.txt)"
+          fi
           ;;
         *) fail "$document: ended with $status: $(cat said.txt)" ;;
       esac
     done
     echo "of $documents changed documents: $split split, each page as djvused saves it (or, for $unsaved pages of documents djvused fails on, one it reads;" \
       "for $dropped pages, djvused's less a file whose id ends in a byte outside UTF-8, which djvused drops);" \
-      "$refused left to djvused; $failed failed with nothing kept"
+      "$refused left to djvused; $failed failed with nothing kept; $not_djvu refused as no DjVu document"
     # The seeds give both kinds in numbers, so that neither side shrinks
     # unseen.
     [ "$split" -ge $((count / 8)) ] && [ "$refused" -ge $((count / 8)) ] || fail "too few of one kind: $split split, $refused left to djvused"
