@@ -25,7 +25,8 @@
 #                         split: each refused with status 2, nothing made,
 #                         djvused never started; damaged DjVu documents (cut
 #                         short, a directory that is no BZZ) go to djvused,
-#                         which is said as it starts, and fail with status 1,
+#                         which is said as it starts (not before DIR is
+#                         refused), and fail with status 1,
 #                         the program's words on why it could not read them
 #                         first, then djvused's
 #   full_volume           on a small tmpfs, status 1 naming the first bad
@@ -362,6 +363,10 @@ case $case_name in
     head -c $(($(stat -c %s document.djvu) - 20)) document.djvu > cut.djvu
     cp document.djvu no-bzz.djvu
     printf '\377\377\377\377\377\377\377\377' | dd of=no-bzz.djvu bs=1 seek=39 conv=notrunc status=none
+    # Refused for another cause, it is not said to go to djvused.
+    mkdir holds-a-file && echo mine > holds-a-file/notes.txt
+    expect 2 "holds-a-file already exists and is not an empty directory" "$program" cut.djvu holds-a-file
+    ! grep -q "djvused splits it" said.txt || fail "said to go to djvused before a refusal: $(cat said.txt)"
     while IFS='|' read -r document words djvused_words; do
       rm -f djvused-started.txt
       expect 1 "djvu-split-document: $document: $words (djvused: *** " env PATH="$PWD/bin:$PATH" "$program" "$document"
