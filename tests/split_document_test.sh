@@ -8,16 +8,27 @@
 #                         in Latin-1 bytes that are no UTF-8, and beginning
 #                         with "-" (alone, and after "--")
 #   splits_a_library      several documents at once with -j 2, one of them
-#                         broken: status 1, the others split, a summary
+#                         damaged and one no DjVu document: status 1, the
+#                         others split, a summary
 #   refuses_and_fails_cleanly
 #                         each refusal and failure with its status and
 #                         message, leaving the caller's files and nothing of
 #                         its own: no document, no djvused, DIR not empty, a
-#                         file djvused cannot read, a folder it may not make
+#                         document djvused cannot read, a folder it may not make
 #                         (as nobody), an indirect document that lost a page
 #                         file; without djvused, an indirect document split
 #                         and one whose page file is a link refused; --help
 #                         and -h; --version, the project's
+#   refuses_what_is_not_djvu
+#                         a PDF, a text and an empty file, alone, with
+#                         --djvused, in a dry run and among documents that
+#                         split: each refused with status 2, nothing made,
+#                         djvused never started; damaged DjVu documents (cut
+#                         short, a directory that is no BZZ) go to djvused,
+#                         which is said as it starts (not before DIR is
+#                         refused), and fail with status 1,
+#                         the program's words on why it could not read them
+#                         first, then djvused's
 #   full_volume           on a small tmpfs, status 1 naming the first bad
 #                         page, nothing left; once there is room, the same
 #                         command splits (needs root, for the mount)
@@ -94,8 +105,9 @@
 #                         the same command takes over
 #   same_document_twice_at_once
 #                         rounds of two runs of one document started at once:
-#                         one splits it whole, the other refuses, and neither
-#                         removes what the other made
+#                         one splits it whole, the other refuses, or finds it
+#                         already split where the first finished before it
+#                         looked, and neither removes what the other made
 #   file_size_limit       under ulimit -f, a failed write like a full disk:
 #                         status 1, a message with the system's words, nothing
 #                         left; the program is not ended by SIGXFSZ; and a
@@ -116,7 +128,9 @@
 #                         djvused drops an include whose id ends in such a
 #                         byte, djvused's page and that file's chunks; the
 #                         others are left to djvused, or fail with nothing
-#                         kept
+#                         kept, or, where their first bytes no longer begin
+#                         a DjVu document, are refused, djvused saving no
+#                         page of them either
 #   hostile_documents     documents made by hand to break a reader
 #                         (make-hostile-documents.py, tests/fixtures/hostile):
 #                         a file included twice, includes 30000 files deep
@@ -289,15 +303,18 @@ case $case_name in
     ;;
   splits_a_library)
     for name in a b c d; do bash "$source_dir/tests/make-sample-document.sh" "$name.djvu" 5; done
-    printf 'not a DjVu file' > broken.djvu
-    expect 1 "4 of 5 documents split, 1 failed" "$program" -j 2 a.djvu b.djvu broken.djvu c.djvu d.djvu
-    grep -qF "broken.djvu: djvused could not count its pages" said.txt || fail "no word of broken.djvu: $(cat said.txt)"
+    # A document cut short in its last page, and a text.
+    head -c $(($(stat -c %s a.djvu) - 20)) a.djvu > broken.djvu
+    printf 'not a DjVu file' > notes.djvu
+    expect 1 "4 of 6 documents split, 1 failed, 1 refused" "$program" -j 2 a.djvu b.djvu broken.djvu notes.djvu c.djvu d.djvu
+    grep -qF "broken.djvu: the document is cut short; page 5 of 5" said.txt || fail "no word of broken.djvu: $(cat said.txt)"
+    grep -qF "notes.djvu is not a DjVu document" said.txt || fail "no word of notes.djvu: $(cat said.txt)"
     for name in a b c d; do check_split "$name.djvu" "$name-pages/output"; done
-    [ ! -e broken-pages ] || fail "the failed document left broken-pages"
+    [ ! -e broken-pages ] && [ ! -e notes-pages ] || fail "the failed or refused document left its folder"
     ;;
   refuses_and_fails_cleanly)
     bash "$source_dir/tests/make-sample-document.sh" document.djvu 2
-    printf 'not a DjVu file' > broken.djvu
+    head -c $(($(stat -c %s document.djvu) - 20)) document.djvu > broken.djvu
     mkdir holds-a-file empty-dir bin && echo mine > holds-a-file/notes.txt
     expect 2 "usage:" "$program"
     expect 2 "no such document: missing.djvu" "$program" missing.djvu
@@ -312,7 +329,7 @@ case $case_name in
     check_split document.djvu no-djvused/output && rm -r no-djvused
     mv pages-beside/page-2.djvu page-2-elsewhere.djvu && ln -s ../page-2-elsewhere.djvu pages-beside/page-2.djvu
     expect 2 "index.djvu needs djvused, which was not found" env PATH="$PWD/bin" "$program" pages-beside/index.djvu no-djvused
-    expect 1 "broken.djvu: djvused could not count its pages" "$program" broken.djvu
+    expect 1 "broken.djvu: the document is cut short; page 2 of 2, broken-pages/output/0002.djvu, is missing (djvused: *** " "$program" broken.djvu
     expect 1 "empty-dir is empty again" "$program" broken.djvu empty-dir
     expect 2 "no such option: -x" "$program" -x document.djvu
     if [ "$(id -u)" -eq 0 ]; then
@@ -345,6 +362,51 @@ case $case_name in
     for left in no-djvused broken-pages indirect/index-pages missing-pages; do
       [ ! -e "$left" ] || fail "a refused or failed run left $left"
     done
+    ;;
+  refuses_what_is_not_djvu)
+    bash "$source_dir/tests/make-sample-document.sh" document.djvu 3
+    python3 "$source_dir/tests/make-sample-pdf.py" book.pdf 2
+    printf 'Chapter one\n' > notes.txt
+    : > empty.djvu
+    # A djvused that says when it is started.
+    mkdir bin
+    printf '#!/bin/sh\necho "$*" >> "%s/djvused-started.txt"\nexec "%s" "$@"\n' "$PWD" "$(command -v djvused)" > bin/djvused
+    chmod +x bin/djvused
+    for document in book.pdf notes.txt empty.djvu; do
+      for option in --pages=1- --djvused --dry-run; do
+        expect 2 "djvu-split-document: $document is not a DjVu document" env PATH="$PWD/bin:$PATH" "$program" "$option" "$document"
+        [ "$(wc -l < said.txt)" -eq 1 ] || fail "$document, $option: said more than its refusal: $(cat said.txt)"
+        [ ! -e djvused-started.txt ] || fail "$document, $option: djvused was started: $(cat djvused-started.txt)"
+        [ ! -e "${document%.*}-pages" ] || fail "$document, $option: made ${document%.*}-pages"
+      done
+    done
+    cp document.djvu other.djvu
+    expect 2 "2 of 3 documents split, 1 refused" env PATH="$PWD/bin:$PATH" "$program" --djvused document.djvu book.pdf other.djvu
+    grep -qF "book.pdf is not a DjVu document" said.txt || fail "no word of book.pdf: $(cat said.txt)"
+    [ "$(wc -l < djvused-started.txt)" -eq 2 ] && ! grep -q book.pdf djvused-started.txt ||
+      fail "djvused was started for other than the two DjVu documents: $(cat djvused-started.txt)"
+    check_split document.djvu document-pages/output
+    check_split document.djvu other-pages/output
+    # Damaged DjVu documents go to djvused, which cannot read them either:
+    # cut short in its last page, and with a directory that is no BZZ.
+    head -c $(($(stat -c %s document.djvu) - 20)) document.djvu > cut.djvu
+    cp document.djvu no-bzz.djvu
+    printf '\377\377\377\377\377\377\377\377' | dd of=no-bzz.djvu bs=1 seek=39 conv=notrunc status=none
+    # Refused for another cause, it is not said to go to djvused.
+    mkdir holds-a-file && echo mine > holds-a-file/notes.txt
+    expect 2 "holds-a-file already exists and is not an empty directory" "$program" cut.djvu holds-a-file
+    ! grep -q "djvused splits it" said.txt || fail "said to go to djvused before a refusal: $(cat said.txt)"
+    while IFS='|' read -r document words djvused_words; do
+      rm -f djvused-started.txt
+      expect 1 "djvu-split-document: $document: $words (djvused: *** " env PATH="$PWD/bin:$PATH" "$program" "$document"
+      grep -F "nothing was kept" said.txt | grep -qF -- "$djvused_words" || fail "$document: djvused's words are not '$djvused_words': $(cat said.txt)"
+      [ -e djvused-started.txt ] || fail "$document: djvused was not started: $(cat said.txt)"
+      grep -qxF "$document: djvused splits it: ${words%%;*}" said.txt || fail "$document: not said to go to djvused: $(cat said.txt)"
+      [ ! -e "${document%.djvu}-pages" ] || fail "$document: the failed run left ${document%.djvu}-pages"
+    done << 'EOF'
+cut.djvu|the document is cut short; page 3 of 3, cut-pages/output/0003.djvu, is missing|Unexpected End Of File.), status 10
+no-bzz.djvu|its directory does not add up; djvused could not count its pages|Failed to open document
+EOF
     ;;
   full_volume)
     bash "$source_dir/tests/make-sample-document.sh" document.djvu 40
@@ -788,10 +850,19 @@ open('colour.ppm', 'wb').write(b'P6 %d %d 255\\n' % (w, h) + bytes(v for y in ra
     bash "$source_dir/tests/make-sample-document.sh" document.djvu 12
     for round in 1 2 3 4 5 6; do
       twice_at_once "$program" document.djvu
-      [ "$statuses" = "0 2 " ] || [ "$statuses" = "2 0 " ] ||
-        fail "round $round: the two runs ended with $statuses: $(cat first.txt second.txt)"
-      grep -qE "another run|already exists and is not an empty directory" first.txt second.txt ||
-        fail "round $round: the refused run does not say why: $(cat first.txt second.txt)"
+      [ "$(cat first.txt second.txt | grep -c "saved 12 pages")" -eq 1 ] ||
+        fail "round $round: not exactly one run split it: $(cat first.txt second.txt)"
+      case $statuses in
+        "0 2 " | "2 0 ")
+          grep -qE "another run|already exists and is not an empty directory" first.txt second.txt ||
+            fail "round $round: the refused run does not say why: $(cat first.txt second.txt)"
+          ;;
+        "0 0 ")
+          grep -qF "document.djvu: already split: 12 pages in document-pages/output" first.txt second.txt ||
+            fail "round $round: both runs ended 0, and neither says it was already split: $(cat first.txt second.txt)"
+          ;;
+        *) fail "round $round: the two runs ended with $statuses: $(cat first.txt second.txt)" ;;
+      esac
       check_split document.djvu document-pages/output
       only_pages_and_script document-pages 12
       rm -r document-pages
@@ -834,7 +905,7 @@ open('colour.ppm', 'wb').write(b'P6 %d %d 255\\n' % (w, h) + bytes(v for y in ra
     # Indexes of an indirect document, beside its files.
     cp "$fixtures"/indirect-shared-annotations/* beside/
     python3 "$source_dir/tests/mutate-documents.py" "$((seed + 1))" "$((count / 4))" beside beside/index.djvu
-    split=0 refused=0 failed=0 unsaved=0 dropped=0 documents=0
+    split=0 refused=0 failed=0 unsaved=0 dropped=0 not_djvu=0 documents=0
     for document in mutated/*.djvu beside/mutated-*.djvu; do
       documents=$((documents + 1))
       status=0
@@ -875,15 +946,25 @@ open('colour.ppm', 'wb').write(b'P6 %d %d 255\\n' % (w, h) + bytes(v for y in ra
           grep -q "nothing was kept" said.txt && [ ! -e pages ] || fail "$document: a failure left something: $(cat said.txt)"
           ;;
         2)
-          refused=$((refused + 1))
-          grep -q "needs djvused, which was not found" said.txt || fail "$document: refused: $(cat said.txt)"
+          if grep -qF "$document is not a DjVu document" said.txt; then
+            # djvused cannot open it, or saves it as the FORM it is, which
+            # is no page.
+            not_djvu=$((not_djvu + 1))
+            rm -f by-djvused.djvu
+            timeout 20 djvused "$document" -e "select 1; save-page-with by-djvused.djvu" > /dev/null 2>&1 || true
+            [ ! -e by-djvused.djvu ] || [ "$(head -c 16 by-djvused.djvu | tail -c 4)" != DJVU ] ||
+              fail "$document: refused as no DjVu document, but djvused saves a page of it"
+          else
+            refused=$((refused + 1))
+            grep -q "needs djvused, which was not found" said.txt || fail "$document: refused: $(cat said.txt)"
+          fi
           ;;
         *) fail "$document: ended with $status: $(cat said.txt)" ;;
       esac
     done
     echo "of $documents changed documents: $split split, each page as djvused saves it (or, for $unsaved pages of documents djvused fails on, one it reads;" \
       "for $dropped pages, djvused's less a file whose id ends in a byte outside UTF-8, which djvused drops);" \
-      "$refused left to djvused; $failed failed with nothing kept"
+      "$refused left to djvused; $failed failed with nothing kept; $not_djvu refused as no DjVu document"
     # The seeds give both kinds in numbers, so that neither side shrinks
     # unseen.
     [ "$split" -ge $((count / 8)) ] && [ "$refused" -ge $((count / 8)) ] || fail "too few of one kind: $split split, $refused left to djvused"
@@ -1048,7 +1129,7 @@ djvu-split-document: no such document: missing.djvu
 4 of 5 documents split, 1 refused
 djvu-split-document: volume/document.djvu: cannot write volume/document-pages/output/[0-9]{4}.djvu: .+; nothing was kept
 djvu-split-document: big.djvu: interrupted; nothing was kept
-0 of 3 documents split, 1 failed, 2 not begun
+0 of 3 documents split, 1 interrupted, 2 not begun
 djvu-split-document: interrupted; what the run had made for unfinished documents is removed
 EOF
           ;;
@@ -1062,7 +1143,7 @@ djvu-split-document: нет такого документа: missing.djvu
 Разделено документов: 4 из 5, отклонено: 1
 djvu-split-document: volume/document.djvu: не удаётся записать volume/document-pages/output/[0-9]{4}.djvu: .+; всё созданное удалено
 djvu-split-document: big.djvu: прервано; всё созданное удалено
-Разделено документов: 0 из 3, с ошибкой: 1, не начато: 2
+Разделено документов: 0 из 3, прервано: 1, не начато: 2
 djvu-split-document: прервано; всё, что запуск успел создать для незавершённых документов, удалено
 EOF
           ;;

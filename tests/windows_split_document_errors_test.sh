@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # djvu-split-document.exe, under Wine, refuses with a message and status 2
-# when the call is wrong, the document is missing, or DIR is
-# not empty, and ends with status 1 when djvused cannot read a document or
-# a page is missing; without djvused.exe, it splits the documents it reads
-# itself, and refuses the others. It leaves the caller's files alone and nothing of its
+# when the call is wrong, the document is missing or no DjVu document, or
+# DIR is not empty, and ends with status 1 when djvused cannot read a
+# damaged document either or a page is missing; without djvused.exe, it
+# splits the documents it reads itself, and refuses the others. It leaves the caller's files alone and nothing of its
 # own. Of two names for one folder in a call, the second is refused; of two
 # runs of one document at once, one splits it and the other refuses. /?, -h
 # and --help print the usage. It speaks Russian under a Russian Windows or
@@ -33,7 +33,8 @@ expect() {
 fresh_scratch "$scratch"
 cd "$scratch"
 bash "$source_dir/tests/make-sample-document.sh" document.djvu 2
-printf 'not a DjVu file' > broken.djvu
+# Cut short in its last page.
+head -c $(($(stat -c %s document.djvu) - 20)) document.djvu > broken.djvu
 mkdir holds-a-file empty-dir && echo mine > holds-a-file/notes.txt
 echo mine > a-file
 # Beside the program: djvused.exe, or nothing; the shim alone.
@@ -65,10 +66,10 @@ cp "$source_dir/tests/fixtures/indirect-shared-annotations/index-naming-a-parent
 expect 2 "^djvu-split-document: pages-beside.outside.djvu needs djvused, which was not found; install DjVuLibre for Windows" \
   'alone\djvu-split-document.exe' 'pages-beside\outside.djvu' no-djvused
 expect 2 "^split-document.cmd: djvu-split-document.exe is not beside it" 'shim-alone\split-document.cmd' document.djvu
-expect 1 "^djvu-split-document: broken.djvu: djvused could not count its pages" "$program" broken.djvu
+expect 1 "^djvu-split-document: broken.djvu: the document is cut short; page 2 of 2, .*(djvused: \*\*\* " "$program" broken.djvu
 expect 1 "empty-dir is empty again" "$program" broken.djvu empty-dir
 # An existing file as the second name is a second document.
-expect 1 "^djvu-split-document: a-file: djvused could not count its pages" "$program" document.djvu a-file
+expect 2 "^djvu-split-document: a-file is not a DjVu document" "$program" document.djvu a-file
 # An indirect document whose second page file is gone.
 mkdir indirect
 djvmcvt -i document.djvu indirect index.djvu
@@ -91,10 +92,14 @@ expect 2 "^djvu-split-document: DOCUMENT.DJVU would go to DOCUMENT-pages, as doc
 check_split document.djvu document-pages/output || failures=$((failures + 1))
 rm -r document-pages
 # The same document dropped twice at once: one run splits it, the other
-# refuses, and neither undoes the other.
+# refuses, or finds it already split where the first finished before it
+# looked, and neither undoes the other.
 for round in 1 2 3; do
   twice_at_once "${wine[@]}" cmd /c "$program" document.djvu
-  if { [ "$statuses" != "0 2 " ] && [ "$statuses" != "2 0 " ]; } || ! check_split document.djvu document-pages/output ||
+  if { [ "$statuses" != "0 2 " ] && [ "$statuses" != "2 0 " ] &&
+    ! { [ "$statuses" = "0 0 " ] && grep -qF "already split" first.txt second.txt; }; } ||
+    [ "$(cat first.txt second.txt | grep -c "saved 2 pages")" -ne 1 ] ||
+    ! check_split document.djvu document-pages/output ||
     [ -e document-pages/.djvu-split-document-run ]; then
     echo "FAILED: round $round of two runs at once ended with $statuses: $(cat first.txt second.txt)" >&2
     failures=$((failures + 1))

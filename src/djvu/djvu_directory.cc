@@ -156,3 +156,11 @@ DjvuHeader look_at_djvu_header(std::string_view bytes) {
     header.files = static_cast<std::int32_t>(read_big_endian(directory, kDirectoryCountAt, 2));
   return header;
 }
+
+bool begins_as_djvu_document(std::string_view bytes) {
+  if (bytes.substr(0, 4) == "AT&T") bytes.remove_prefix(4);
+  // "FORM", the FORM's size, and its kind.
+  if (bytes.size() < 12 || bytes.substr(0, 4) != "FORM") return false;
+  const std::string_view kind = bytes.substr(8, 4);
+  return kind == "DJVU" || kind == "DJVM";
+}

@@ -55,4 +55,11 @@ inline constexpr std::size_t kDjvuHeaderSize = 27;
 // to kDjvuHeaderSize; fewer tell less).
 DjvuHeader look_at_djvu_header(std::string_view bytes);
 
+// Whether a file's first bytes (up to kDjvuHeaderSize) begin a DjVu
+// document, a page (FORM:DJVU) or several (FORM:DJVM), with the "AT&T"
+// that begins a DjVu file, or without it, as djvused opens one too. djvused
+// opens any other FORM as well, but saves it as it is, which is no page, and
+// opens nothing else: nothing else can be split.
+bool begins_as_djvu_document(std::string_view bytes);
+
 #endif  // DJVU_SPLIT_SCRIPT_DJVU_DIRECTORY_H_

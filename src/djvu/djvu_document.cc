@@ -124,6 +124,30 @@ std::string why_not_read(const std::optional<std::string>& header) {
   return "";
 }
 
+// The directory of a FORM:DJVM that ends at form_end: its DIRM chunk, first
+// in the FORM, as read_directory reads it, and where that chunk ends;
+// nothing, with why, where it is not there or does not add up.
+std::optional<Directory> directory_of(const DjvuDocument::ReadAt& read_at, std::uint64_t form_end,
+                                      std::string& why, bool& refused, std::uint64_t& directory_end) {
+  constexpr std::uint64_t kDirectoryAt = 24;  // "AT&T", the FORM's header, "DJVM", DIRM's header
+  const std::optional<std::string> chunk_header = read_exactly(read_at, "", 16, 8);
+  const std::uint64_t directory_size =
+      chunk_header ? read_big_endian(std::string_view(*chunk_header).substr(4)) : 0;
+  const std::optional<std::string> chunk = chunk_header && chunk_header->compare(0, 4, "DIRM") == 0 &&
+                                                   directory_size <= kMaxDirectorySize &&
+                                                   kDirectoryAt + directory_size <= form_end
+                                               ? read_exactly(read_at, "", kDirectoryAt, directory_size)
+                                               : std::nullopt;
+  if (!chunk) {
+    // TRANSLATORS: why the program leaves a document to djvused; "its" is the
+    // document's.
+    why = tr("its directory is not where it should be");
+    return std::nullopt;
+  }
+  directory_end = kDirectoryAt + directory_size;
+  return read_directory(*chunk, why, &refused);
+}
+
 }  // namespace
 
 bool DjvuDocument::append_chunks(const ReadAt& read_at, std::string& out, Buffers& buffers) const {
@@ -331,6 +355,22 @@ std::optional<DjvuDocument> DjvuDocument::read(const ReadAt& read_at, std::strin
   return document;
 }
 
+std::optional<std::int32_t> DjvuDocument::listed_pages(const ReadAt& read_at) {
+  const std::optional<std::string> header = read_exactly(read_at, "", 0, 16);
+  if (!header || header->compare(0, 8, "AT&TFORM") != 0 || header->compare(12, 4, "DJVM") != 0)
+    return std::nullopt;
+  const std::uint64_t form_end =
+      kMagic.size() + 8 + std::uint64_t{read_big_endian(std::string_view(*header).substr(8))};
+  std::string why;
+  bool refused = false;
+  std::uint64_t directory_end = 0;
+  const std::optional<Directory> directory = directory_of(read_at, form_end, why, refused, directory_end);
+  if (!directory) return std::nullopt;
+  return static_cast<std::int32_t>(
+      std::count_if(directory->entries.begin(), directory->entries.end(),
+                    [](const DirectoryEntry& entry) { return entry.kind == DirectoryEntry::Kind::kPage; }));
+}
+
 std::optional<DjvuDocument> DjvuDocument::read_structure(const ReadAt& read_at, std::string& why,
                                                          bool& refused) {
   const std::optional<std::string> header = read_exactly(read_at, "", 0, 16);
@@ -357,22 +397,12 @@ std::optional<DjvuDocument> DjvuDocument::read_structure(const ReadAt& read_at, 
   } else if (head.substr(12, 4) != "DJVM") {
     why = tr("it is not a DjVu document of a kind the program reads");
   } else {
-    const std::optional<std::string> chunk_header = read_exactly(read_at, "", 16, 8);
-    const std::uint64_t directory_size =
-        chunk_header ? read_big_endian(std::string_view(*chunk_header).substr(4)) : 0;
-    const std::optional<std::string> chunk = chunk_header && chunk_header->compare(0, 4, "DIRM") == 0 &&
-                                                     directory_size <= kMaxDirectorySize &&
-                                                     24 + directory_size <= form_end
-                                                 ? read_exactly(read_at, "", 24, directory_size)
-                                                 : std::nullopt;
-    const std::optional<Directory> directory = chunk ? read_directory(*chunk, why, &refused) : std::nullopt;
-    // TRANSLATORS: why the program leaves a document to djvused; "its" is the
-    // document's.
-    if (!chunk) why = tr("its directory is not where it should be");
+    std::uint64_t directory_end = 0;
+    const std::optional<Directory> directory = directory_of(read_at, form_end, why, refused, directory_end);
     if (!directory) return std::nullopt;
     why = ids_read_otherwise(*directory);
     if (!why.empty()) return std::nullopt;
-    why = directory->bundled ? document.read_bundled(read_at, *directory, 24 + directory_size, form_end)
+    why = directory->bundled ? document.read_bundled(read_at, *directory, directory_end, form_end)
                              : document.read_indirect(read_at, *directory);
     if (!why.empty()) return std::nullopt;
     // TRANSLATORS: why the program leaves a document to djvused.

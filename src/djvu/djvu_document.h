@@ -53,6 +53,11 @@ class DjvuDocument {
   static std::optional<DjvuDocument> read(const ReadAt& read_at, std::string& why,
                                           NotRead* not_read = nullptr);
 
+  // The pages that the directory of a multi-page document lists, which is
+  // how djvused counts them, where the program reads its directory, whether
+  // or not it reads the rest; nothing elsewhere.
+  static std::optional<std::int32_t> listed_pages(const ReadAt& read_at);
+
   std::int32_t page_count() const { return static_cast<std::int32_t>(pages_.size()); }
 
   // What page() keeps from page to page, so that pages of any size cost no

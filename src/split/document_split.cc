@@ -87,7 +87,6 @@ void DocumentSplit::read_ahead() {
 
 void DocumentSplit::begin() {
   if (!look_again() || refused_before_claim() || ended_as_finished()) return;
-  if (!djvused_note_.empty()) host_.report.say(djvused_note_);
   if (!document_ && !djvused_can_split()) return;
   folders_.set_document(absolute_);
   if (host_.dry_run) {
@@ -128,7 +127,7 @@ bool DocumentSplit::look_again() {
 
 bool DocumentSplit::refused_before_claim() {
   if (!refusal_.empty()) {
-    refuse(refusal_, Reason::kUnreadable);
+    refuse(refusal_, refusal_reason_);
     return true;
   }
   if (!document_) return false;
@@ -360,6 +359,7 @@ void DocumentSplit::split_with_djvused() {
     fail(folders_.djvused_folder().why());
     return;
   }
+  say_why_djvused_splits();
   start_count();
 }
 
@@ -411,6 +411,7 @@ void DocumentSplit::plan(const std::string& document) {
     say_plan();
     return;
   }
+  say_why_djvused_splits();
   if (!host_.djvused_host.can_name(document)) {
     std::string line = format_message(tr("%s: would save its pages in %s (djvused counts them as it runs)"),
                                       {given_, folders_.output_path()});
@@ -480,7 +481,7 @@ void DocumentSplit::finish_split(const ProcessEnd& ended, PagesRead read) {
     return;
   }
   if (ended.exit_code != 0) {
-    fail(with_djvused_end(tr("djvused failed"), ended), Reason::kDjvusedFailed);
+    fail(after_why_not_read(with_djvused_end(tr("djvused failed"), ended), ended), Reason::kDjvusedFailed);
     return;
   }
   RunFolder& folder = folders_.folder();
@@ -523,12 +524,14 @@ std::optional<std::string> DocumentSplit::why_pages_are_not_whole(const ProcessE
     const std::optional<std::string> contents = folder.read_page(page);
     const SavedPage state = contents ? check_saved_page(*contents) : SavedPage::kEmpty;
     if (contents && state == SavedPage::kWhole) continue;
-    return with_djvused_end(
-        // TRANSLATORS: the last %s says what is wrong with the page's file,
-        // as in "is missing" or "is cut short".
-        format_message(tr("page %s of %s, %s, %s"),
-                       {std::to_string(page), std::to_string(pages_), folder.page_path(page),
-                        !contents ? tr("is missing") : describe(state)}),
+    return after_why_not_read(
+        with_djvused_end(
+            // TRANSLATORS: the last %s says what is wrong with the page's file,
+            // as in "is missing" or "is cut short".
+            format_message(tr("page %s of %s, %s, %s"),
+                           {std::to_string(page), std::to_string(pages_), folder.page_path(page),
+                            !contents ? tr("is missing") : describe(state)}),
+            ended),
         ended);
   }
   return std::nullopt;
@@ -555,6 +558,7 @@ void DocumentSplit::read_document(const std::string& absolute) {
     refusal_ = format_message(tr("%s cannot be split: %s"), {given_, why});
     return;
   }
+  why_not_read_ = why;
   // TRANSLATORS: the second %s says why the program does not read the
   // document itself, as in "its directory does not add up".
   djvused_note_ = format_message(tr("%s: djvused splits it: %s"), {given_, why});
@@ -562,10 +566,38 @@ void DocumentSplit::read_document(const std::string& absolute) {
 
 void DocumentSplit::close_document() { document_files_.close(); }
 
+void DocumentSplit::say_why_djvused_splits() {
+  if (!djvused_note_.empty()) host_.report.say(djvused_note_);
+}
+
+std::string DocumentSplit::after_why_not_read(const std::string& djvused_failure, const ProcessEnd& ended,
+                                              bool counting) const {
+  // A djvused that was stopped, or that saved pages a full disk cut short
+  // and ended well, failed for no cause in the document.
+  if (why_not_read_.empty() || !ended.signal.empty() || (!counting && ended.exit_code == 0))
+    return djvused_failure;
+  return with_clause(why_not_read_, Clause::kTellsMore, djvused_failure);
+}
+
+std::optional<std::int32_t> DocumentSplit::pages_in_directory() {
+  std::string why;
+  if (!document_files_.open(absolute_, why)) return std::nullopt;
+  const std::optional<std::int32_t> pages = DjvuDocument::listed_pages(document_files_.read_at());
+  close_document();
+  return pages;
+}
+
 bool DocumentSplit::look_at_document() {
   absolute_ = host_.files.absolute_path(given_);
   const std::optional<std::string> header = host_.files.read_file(absolute_, kDjvuHeaderSize);
   if (!header) return false;
+  // djvused is never given what is not a DjVu document, which it cannot
+  // split: it would fail only after DIR is made, in words of its own.
+  if (!begins_as_djvu_document(*header)) {
+    refusal_ = format_message(tr("%s is not a DjVu document"), {given_});
+    refusal_reason_ = Reason::kNotDjvu;
+    return true;
+  }
   // An indirect document keeps its pages in files beside it, which djvused
   // finds only through the document's own path. The most pages a document
   // can have are the files it is made of.
@@ -573,6 +605,8 @@ bool DocumentSplit::look_at_document() {
   indirect_ = look.kind == DjvuHeader::Kind::kIndirect;
   most_pages_ = look.files;
   if (!host_.djvused_only) read_document(absolute_);
+  // For the running count of djvused's pages before djvused has counted.
+  if (!document_ && refusal_.empty()) listed_pages_ = pages_in_directory();
   return true;
 }
 
@@ -680,7 +714,9 @@ bool DocumentSplit::take_count(const ProcessEnd& ended, bool counted_alone) {
   const std::string_view output = printed_by_djvused(ended);
   const std::int32_t count = page_count_in_text(output).value_or(0);
   if (count < 1 || count > most_pages_.value_or(INT32_MAX) || (counted_alone && ended.exit_code != 0)) {
-    fail(with_djvused_end(tr("djvused could not count its pages"), ended, true), Reason::kDjvusedFailed);
+    fail(after_why_not_read(with_djvused_end(tr("djvused could not count its pages"), ended, true), ended,
+                            true),
+         Reason::kDjvusedFailed);
     return false;
   }
   if (!take_pages(count)) return false;
@@ -707,6 +743,12 @@ std::string DocumentSplit::saved_pages(const char* whole, const char* of_some) c
   const std::string output = folders_.output_path();
   if (!host_.pages) return format_message(whole, {given_, std::to_string(pages_), output});
   return format_message(of_some, {given_, std::to_string(chosen_.size()), std::to_string(pages_), output});
+}
+
+std::int32_t DocumentSplit::pages() const {
+  if (!chosen_.empty() || step_ != Step::kCountingAndSaving || !listed_pages_)
+    return static_cast<std::int32_t>(chosen_.size());
+  return static_cast<std::int32_t>(chosen_of(*listed_pages_).size());
 }
 
 std::int32_t DocumentSplit::pages_saved() {

@@ -92,8 +92,11 @@ class DocumentSplit {
   bool saving() const {
     return step_ == Step::kCountingAndSaving || step_ == Step::kSaving || step_ == Step::kWriting;
   }
-  // The pages to save, once they are counted; 0 before.
-  std::int32_t pages() const { return static_cast<std::int32_t>(chosen_.size()); }
+  // The pages to save, once they are counted; before, where djvused counts
+  // and saves in one process, those chosen of the pages its directory
+  // lists, as djvused counts them, where the program read its directory;
+  // else 0, for none known.
+  std::int32_t pages() const;
   std::int32_t pages_saved();
   // Whether what could not be removed stayed behind, as its message said.
   bool left_something() const { return stayed_.something_stayed(); }
@@ -108,6 +111,8 @@ class DocumentSplit {
   // where it cannot.
   void read_document(const std::string& absolute);
   void close_document();
+  // The pages its directory lists, where the program reads the directory.
+  std::optional<std::int32_t> pages_in_directory();
   // Refuses a document that cannot be split at all, and one whose chosen
   // pages include shared files in a circle.
   bool refused_before_claim();
@@ -116,6 +121,14 @@ class DocumentSplit {
   bool djvused_can_split();
   // Claims DIR; false, with the document ended, where it cannot be claimed.
   bool claim_folder();
+  // Why djvused splits a document the program does not read itself, said
+  // once djvused is about to split it, and before nothing else.
+  void say_why_djvused_splits();
+  // How djvused failed on a document the program could not read itself:
+  // after the program's own words on why it could not, where djvused
+  // failed of itself (as it ENDED, COUNTING or saving).
+  std::string after_why_not_read(const std::string& djvused_failure, const ProcessEnd& ended,
+                                 bool counting = false) const;
 
   // A DIR that holds a finished split: where every page is what a run would
   // write now, the document is already split; else DIR holds a split of
@@ -194,11 +207,14 @@ class DocumentSplit {
   Reason reason_ = Reason::kNone;
   WhatStayed stayed_;                                   // once the run's making is removed
   bool read_ahead_ = false;                             // read_ahead has looked at the document
-  std::string djvused_note_;                            // why djvused splits it, for begin to say
+  std::string djvused_note_;                            // why djvused splits it, to say as it starts
+  std::string why_not_read_;                            // the program's own words on that
   std::string refusal_;                                 // why it cannot be split at all, for begin to say
+  Reason refusal_reason_ = Reason::kUnreadable;         // for scripts
   std::string absolute_;                                // its path from the root, once looked at
   bool indirect_ = false;                               // its pages are files beside it
   std::optional<std::int32_t> most_pages_;              // as the header tells; nothing where it does not
+  std::optional<std::int32_t> listed_pages_;            // as its directory lists them, where it was read
   std::string source_;                                  // what djvused opens
   std::string first_step_;                              // of a dry run: "would make DIR", ...
   std::int32_t pages_ = 0;                              // the count, once taken

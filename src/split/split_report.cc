@@ -1,5 +1,7 @@
 #include "split/split_report.h"
 
+#include <algorithm>
+
 #include "messages/messages.h"
 #include "platform/paths.h"
 
@@ -30,36 +32,143 @@ void SplitReport::clear_running_count() {
   drawn_ = 0;
 }
 
-void SplitReport::draw_running_count(const std::vector<PagesSaved>& saving) {
-  if (!draws_running_count() || saving.empty()) return;
-  std::string list;
-  for (const PagesSaved& document : saving) {
-    if (&document != &saving.front()) list += ", ";
-    // Appended piece by piece: GCC 12 warns of an overlap that is not there
-    // in a chain of + on std::string.
-    list += document.document;
-    list += ' ';
-    list += std::to_string(document.saved);
-    if (document.pages > 0) {
-      list += '/';
-      list += std::to_string(document.pages);
-    }
-  }
-  // TRANSLATORS: the running count; %s lists the documents, as in
-  // "a.djvu 3/9, b.djvu 5".
-  std::string text = format_message(tr("saving pages: %s"), {list});
-  // One line of an 80-column console, counted in characters, not bytes.
+namespace {
+
+// The columns the running count may take: an 80-column console moves to
+// the next line once its last column is written.
+constexpr std::size_t kRunningCountColumns = 79;
+// A name shortened below this tells nothing.
+constexpr std::size_t kShortestName = 8;
+
+// Characters, as a console shows them, not bytes.
+std::size_t characters_in(std::string_view text) {
   std::size_t characters = 0;
-  std::size_t cut = text.size();
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
-    if (++characters > 79) {
-      cut = i;
-      --characters;
-      break;
-    }
+  for (const char c : text) {
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++characters;
   }
+  return characters;
+}
+
+// Where the character after the first COUNT begins.
+std::size_t bytes_of_characters(std::string_view text, std::size_t count) {
+  std::size_t at = 0;
+  for (std::size_t seen = 0; at < text.size(); ++at) {
+    if ((static_cast<unsigned char>(text[at]) & 0xC0) != 0x80 && seen++ == count) break;
+  }
+  return at;
+}
+
+// NAME in at most WIDTH characters: whole where it fits, else without its
+// extension, else its beginning and its end around "...", which tell one
+// volume of a series from another.
+std::string shortened(std::string_view name, std::size_t width) {
+  if (characters_in(name) <= width) return std::string(name);
+  const std::size_t dot = name.rfind('.');
+  if (dot != std::string_view::npos && dot > 0 && name.size() - dot <= 5) name = name.substr(0, dot);
+  const std::size_t length = characters_in(name);
+  if (length <= width) return std::string(name);
+  constexpr std::string_view kCut = "...";
+  const std::size_t kept = width > kCut.size() ? width - kCut.size() : 0;
+  const std::size_t tail = kept / 2;
+  std::string text(name.substr(0, bytes_of_characters(name, kept - tail)));
+  text += kCut;
+  text += name.substr(bytes_of_characters(name, length - tail));
+  return text;
+}
+
+// A document's part of the running count, as in "[3/30] a.djvu 5/12":
+// its number among several, its name, and its pages saved, of its pages
+// where they are known. Appended piece by piece: GCC 12 warns of an
+// overlap that is not there in a chain of + on std::string.
+std::string running_count_of(const PagesSaved& document, std::size_t documents, std::string_view name) {
+  std::string text;
+  if (documents > 1) {
+    text += '[';
+    text += std::to_string(document.number);
+    text += '/';
+    text += std::to_string(documents);
+    text += "] ";
+  }
+  text += name;
+  text += ' ';
+  text += std::to_string(document.saved);
+  if (document.pages > 0) {
+    text += '/';
+    text += std::to_string(document.pages);
+  }
+  return text;
+}
+
+std::string more_documents(std::size_t more) {
+  // TRANSLATORS: goes on from the running count's list of documents, as in
+  // "saving pages: [3/30] a.djvu 5/12, 2 more"; %s counts the documents
+  // being saved that the line has no room for.
+  return format_message(tr_plural("%s more", "%s more", more), {std::to_string(more)});
+}
+
+// The list of the running count in ROOM characters, where it can be: as
+// many documents as fit, each number whole, the names shortened alike
+// where they must be, and how many more are saved.
+std::string running_count_list(const std::vector<PagesSaved>& saving, std::size_t documents,
+                               std::size_t room) {
+  constexpr std::size_t kSeparator = 2;  // ", "
+  std::vector<std::size_t> fixed;        // each part's characters without its name
+  std::vector<std::size_t> names;
+  for (const PagesSaved& document : saving) {
+    fixed.push_back(characters_in(running_count_of(document, documents, "")));
+    names.push_back(characters_in(document.document));
+  }
+  // The most documents that fit with their names at their shortest.
+  std::size_t shown = saving.size();
+  for (; shown > 1; --shown) {
+    std::size_t needed = (shown - 1) * kSeparator;
+    for (std::size_t i = 0; i < shown; ++i) needed += fixed[i] + std::min(names[i], kShortestName);
+    if (shown < saving.size()) needed += kSeparator + characters_in(more_documents(saving.size() - shown));
+    if (needed <= room) break;
+  }
+  std::size_t for_names = room;
+  for (std::size_t i = 0; i < shown; ++i)
+    for_names -= std::min(for_names, fixed[i] + (i > 0 ? kSeparator : 0));
+  if (shown < saving.size())
+    for_names -= std::min(for_names, kSeparator + characters_in(more_documents(saving.size() - shown)));
+  // The room shared out from the shortest name up: what a short name
+  // leaves goes to the longer ones.
+  std::vector<std::size_t> order(shown);
+  for (std::size_t i = 0; i < shown; ++i) order[i] = i;
+  std::sort(order.begin(), order.end(),
+            [&names](std::size_t a, std::size_t b) { return names[a] < names[b]; });
+  std::vector<std::size_t> widths(shown);
+  for (std::size_t rank = 0; rank < shown; ++rank) {
+    const std::size_t i = order[rank];
+    const std::size_t share = for_names / (shown - rank);
+    widths[i] = std::min(names[i], std::max(share, kShortestName));
+    for_names -= std::min(for_names, widths[i]);
+  }
+  std::string list;
+  for (std::size_t i = 0; i < shown; ++i) {
+    if (i > 0) list += ", ";
+    list += running_count_of(saving[i], documents, shortened(saving[i].document, widths[i]));
+  }
+  if (shown < saving.size()) list = with_clause(list, Clause::kGoesOn, more_documents(saving.size() - shown));
+  return list;
+}
+
+}  // namespace
+
+void SplitReport::draw_running_count(const std::vector<PagesSaved>& saving, std::size_t documents) {
+  if (!draws_running_count() || saving.empty()) return;
+  // TRANSLATORS: the running count; %s lists the documents, as in
+  // "a.djvu 3/9, b.djvu 5", or, of several, "[3/30] a.djvu 3/9, [4/30]
+  // b.djvu 5": each document's number among all, its name, and its pages
+  // saved, of its pages where they are known.
+  const char* pattern = tr("saving pages: %s");
+  const std::size_t frame = characters_in(format_message(pattern, {""}));
+  const std::size_t room = kRunningCountColumns > frame ? kRunningCountColumns - frame : 0;
+  std::string text = format_message(pattern, {running_count_list(saving, documents, room)});
+  // Cut where even the first document's numbers find no room.
+  const std::size_t cut = bytes_of_characters(text, kRunningCountColumns);
   text.resize(cut);
+  const std::size_t characters = characters_in(text);
   const std::size_t pad = drawn_ > characters ? drawn_ - characters : 0;
   std::string line(1, '\r');
   line += text;

@@ -31,8 +31,9 @@ inline constexpr std::string_view kProgramName = "djvu-split-document";
 // A document's part of the running count.
 struct PagesSaved {
   std::string document;
+  std::size_t number = 0;  // among the documents of the call, from 1
   std::int32_t saved = 0;
-  std::int32_t pages = 0;  // 0 while djvused has not told
+  std::int32_t pages = 0;  // 0 while none is known
 };
 
 // How the report speaks. quiet: errors alone, no running count; dry_run:
@@ -56,8 +57,11 @@ class SplitReport {
   // How a document ended, as --json tells it; nothing without --json.
   void document_ended(const DocumentResult& result);
   void say_error(const std::string& line);
-  // Redraws the running count in place, where output is a console.
-  void draw_running_count(const std::vector<PagesSaved>& saving);
+  // Redraws the running count in place, where output is a console, on one
+  // line of an 80-column console: each document's number among DOCUMENTS
+  // where there are several, its name, shortened where the line needs it,
+  // and its pages saved, of its pages where they are known.
+  void draw_running_count(const std::vector<PagesSaved>& saving, std::size_t documents);
   void clear_running_count();
   // The closing line of several documents, and the word on an interruption;
   // status: the program's exit status; something_stayed: a document's

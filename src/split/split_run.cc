@@ -67,11 +67,12 @@ void interrupt(const Documents& documents, SplitHost& host) {
 // each page file.
 void draw_running_count(const Documents& documents, SplitHost& host) {
   std::vector<PagesSaved> saving;
-  for (const auto& document : documents) {
-    if (document->saving())
-      saving.push_back({file_name_of(document->given()), document->pages_saved(), document->pages()});
+  for (std::size_t index = 0; index < documents.size(); ++index) {
+    DocumentSplit& document = *documents[index];
+    if (document.saving())
+      saving.push_back({file_name_of(document.given()), index + 1, document.pages_saved(), document.pages()});
   }
-  host.report.draw_running_count(saving);
+  host.report.draw_running_count(saving, documents.size());
 }
 
 // Begins the documents in turn, JOBS at a time, and gives each process's end

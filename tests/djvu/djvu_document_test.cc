@@ -235,6 +235,74 @@ TEST(DjvuHeader, TellsTheKindOfDocumentAndItsFilesFromItsFirstBytes) {
   }
 }
 
+// A DjVu document begins with "AT&T" (or without, as djvused opens it
+// too), then a FORM of a page or of several; djvused saves a FORM of any
+// other kind as it is, which is no page, and opens nothing else.
+TEST(DjvuHeader, TellsADjvuDocumentFromAnyOtherFile) {
+  const std::string bundled = fixture("three-minimal-pages.djvu");
+  const std::string page = fixture("page-saved-by-djvused.djvu");
+  const auto of_kind = [&bundled](const char* kind) {
+    return bundled.substr(0, 12) + kind + bundled.substr(16);
+  };
+  const struct {
+    const char* what;
+    std::string bytes;
+    bool document;
+  } cases[] = {
+      {"a bundled document", bundled.substr(0, kDjvuHeaderSize), true},
+      {"an indirect one", fixture("indirect-index.djvu").substr(0, kDjvuHeaderSize), true},
+      {"a single page", page.substr(0, kDjvuHeaderSize), true},
+      {"a single page's first 16 bytes", page.substr(0, 16), true},
+      {"a bundled document without \"AT&T\"", bundled.substr(4, kDjvuHeaderSize), true},
+      {"a single page without \"AT&T\"", page.substr(4, 12), true},
+      {"a FORM:DJVU damaged past its kind", page.substr(0, 16) + std::string(11, '\xff'), true},
+      {"a single page's first 15 bytes", page.substr(0, 15), false},
+      {"a shared file, FORM:DJVI", of_kind("DJVI"), false},
+      {"thumbnails, FORM:THUM", of_kind("THUM"), false},
+      {"an IW44 image of DjVu 2, FORM:PM44", of_kind("PM44"), false},
+      {"another IFF file, FORM:AIFF", of_kind("AIFF").substr(4), false},
+      {"a list of chunks", "AT&TLIST" + bundled.substr(8, 19), false},
+      {"\"AT&T\" twice", "AT&T" + bundled.substr(0, 23), false},
+      {"a PDF", "%PDF-1.4\n%\xe2\xe3\xcf\xd3\n1 0 obj", false},
+      {"a text", "DJVM DJVU FORM AT&T, the words alone", false},
+      {"nothing", "", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(begins_as_djvu_document(c.bytes), c.document) << c.what;
+}
+
+// The pages a multi-page document's directory lists are the pages djvused
+// counts, and they can be read where the rest of the document is damaged;
+// where the directory cannot be read, or there is none, nothing.
+TEST(DjvuDocument, CountsThePagesItsDirectoryListsWhereItReadsTheDirectory) {
+  const std::string three = fixture("three-minimal-pages.djvu");
+  const auto changed = [](std::string bytes, std::size_t at, const std::string& with) {
+    return bytes.replace(at, with.size(), with);
+  };
+  const struct {
+    const char* what;
+    std::string document;
+    std::optional<std::int32_t> pages;
+  } cases[] = {
+      {"bundled", three, 3},
+      {"with shared dictionaries: 11 files", fixture("seven-pages-four-shared-dictionaries.djvu"), 7},
+      {"with shared annotations and thumbnails: 14 files",
+       fixture("shared-annotations-titles-thumbnails.djvu"), 7},
+      {"an indirect one, its files not beside it", fixture("indirect-index.djvu"), 3},
+      {"cut short past its directory", three.substr(0, 0x50), 3},
+      {"a page that is no FORM:DJVU", changed(three, 0x42 + 8, "DJVI"), 3},
+      {"a single page, which has no directory", fixture("page-saved-by-djvused.djvu"), std::nullopt},
+      {"a directory past the document", changed(three, 20, big_endian_bytes(0x7FFFFFF0, 4)), std::nullopt},
+      {"a directory of another version", changed(three, 24, "\x82"), std::nullopt},
+      {"a directory that is no BZZ", changed(three, 24 + 3 + 12, std::string(8, '\x00')), std::nullopt},
+      {"cut short in its directory", three.substr(0, 40), std::nullopt},
+      {"the directory bomb", fixture("hostile/directory-bomb.djvu"), std::nullopt},
+      {"without \"AT&T\"", three.substr(4), std::nullopt},
+      {"not DjVu", "%PDF-1.4 and more bytes", std::nullopt},
+      {"empty", "", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DjvuDocument::listed_pages(reader_of(c.document)), c.pages) << c.what;
+}
+
 // Every page of these documents is what djvused's save-page-with writes:
 // shared dictionaries and annotations included in place.
 TEST(DjvuDocument, WritesEachPageAsDjvusedSavesIt) {

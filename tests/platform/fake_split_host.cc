@@ -17,13 +17,20 @@ std::string whole_page_bytes() {
       30);
 }
 
+namespace {
+
+// What the fake djvused reads for its count.
+std::string fake_pages_text(int pages) { return "fake document of " + std::to_string(pages) + " pages"; }
+
+}  // namespace
+
 std::string fake_document(int pages, int files) {
   // A bundled document's header: its directory lists the files, of which
   // the pages are some.
   std::string header("AT&TFORM\0\0\0\0DJVMDIRM\0\0\0\0\x81", 25);
   header += static_cast<char>(files >> 8);
   header += static_cast<char>(files & 0xFF);
-  return header + fake_document_of_no_known_kind(pages);
+  return header + fake_pages_text(pages);
 }
 
 namespace {
@@ -57,8 +64,11 @@ std::string fake_indirect_index() {
 }
 
 std::string fake_document_of_no_known_kind(int pages) {
-  return "fake document of " + std::to_string(pages) + " pages";
+  return std::string("FORM\0\0\0\0DJVM", 12) + fake_pages_text(pages);
 }
+
+// Its three pages' FORMs lie past its end.
+std::string fake_damaged_document() { return fake_readable_document().substr(0, 100); }
 
 namespace {
 

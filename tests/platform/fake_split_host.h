@@ -31,8 +31,13 @@ std::string fake_readable_document();
 // The index of an indirect document whose three pages are files beside it,
 // b-1.djvu to b-3.djvu, each of whole_page_bytes().
 std::string fake_indirect_index();
-// The same without a header that tells how many pages there can be.
+// The same without a header that tells how many pages there can be: a
+// FORM:DJVM without the "AT&T" before it, which djvused opens and the
+// program does not read.
 std::string fake_document_of_no_known_kind(int pages);
+// A bundled document cut short: a DjVu document that neither the program
+// nor the fake djvused can read, though its directory is whole.
+std::string fake_damaged_document();
 
 // Files, folders and links in memory, below a root folder that always
 // exists. Any call can be refused, a file can be locked against change, and

@@ -93,7 +93,7 @@ TEST(ParseSplitArgumentsWithPatterns, KeepsOptionValuesAndHelpAsTyped) {
   EXPECT_NE(request.refusal.find("in the page list 1* "), std::string::npos) << request.refusal;
   request = parse_split_arguments_with_patterns({"--names", "t*", "book.djvu"}, true, is_file, patterns);
   EXPECT_EQ(request.kind, Kind::kRefused);
-  EXPECT_EQ(request.refusal, "--names takes title or number, not t*");
+  EXPECT_EQ(request.refusal, "--names takes title, number-title or number, not t*");
   request = parse_split_arguments_with_patterns({"/?"}, true, is_file, patterns);
   EXPECT_EQ(request.kind, Kind::kHelp);
   request = parse_split_arguments_with_patterns({"*.none", "-h"}, true, is_file, patterns);

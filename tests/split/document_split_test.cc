@@ -171,10 +171,24 @@ TEST(DocumentSplit, LeavesNothingBehindWhenADocumentCannotBeSplit) {
          };
        },
        kSomeDocumentFailed, "djvu-split-document: " + join_path("/books", "b.djvu") + ": cannot read page "},
-      {"djvused cannot read the document", [](Library& l) { l.files.entries[l.book].contents = "not djvu"; },
+      // The program's words on why it could not read it come first.
+      {"a damaged document that djvused cannot count either",
+       [](Library& l) { l.files.entries[l.book].contents = fake_damaged_document(); }, kSomeDocumentFailed,
+       "djvu-split-document: " + join_path("/books", "b.djvu") +
+           ": its directory does not add up with its components; djvused could not count its pages "
+           "(djvused: *** Cannot open '" +
+           join_path("/books", "b.djvu") + "'.), status 10; nothing was kept"},
+      {"a damaged document whose pages djvused cannot save",
+       [](Library& l) {
+         l.files.entries[l.book].contents = fake_damaged_document() + fake_document_of_no_known_kind(3);
+         l.processes.run_djvused = [](const FakeProcesses::Started&) {
+           return std::optional(FakeProcesses::Ran{10, "3\n", "*** Unexpected End Of File.\n"});
+         };
+       },
        kSomeDocumentFailed,
        "djvu-split-document: " + join_path("/books", "b.djvu") +
-           ": djvused could not count its pages (djvused: *** Cannot open"},
+           ": its directory does not add up with its components; page 1 of 3, " + page_in(folder, 1) +
+           ", is missing (djvused: *** Unexpected End Of File.), status 10; nothing was kept"},
       {"a full disk: the second page cut short",
        [](Library& l) { l.files.free_space = kBeforePages + kPage + 10; }, kSomeDocumentFailed,
        "djvu-split-document: " + join_path("/books", "b.djvu") + ": page 2 of 3, " + page_in(folder, 2) +
@@ -271,6 +285,119 @@ TEST(DocumentSplit, LeavesNothingBehindWhenADocumentCannotBeSplit) {
       ASSERT_TRUE(library.files.has(path)) << path << " is gone";
       EXPECT_EQ(after[path].contents, entry.contents) << path;
     }
+  }
+}
+
+// What does not begin as a DjVu document (a page or several, with "AT&T"
+// or without) is refused before anything is made, and djvused, which
+// opens other files only to fail, or to save a FORM of another kind as no
+// page, is never started: whether the program or djvused would split it,
+// and in a dry run too.
+TEST(DocumentSplit, RefusesWhatIsNotADjvuDocumentBeforeMakingAnythingOrStartingDjvused) {
+  const std::string three = fake_readable_document();
+  const struct {
+    const char* what;
+    std::string contents;
+  } kinds[] = {
+      {"a PDF", "%PDF-1.4\n%\xe2\xe3\xcf\xd3\n1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"},
+      {"a text", "Chapter one\nIt was a dark and stormy night.\n"},
+      {"an empty file", ""},
+      {"\"AT&T\" alone", "AT&T"},
+      {"a FORM:DJVM cut short before its kind", three.substr(0, 15)},
+      {"a shared file of a document, FORM:DJVI", "AT&TFORM" + three.substr(8, 4) + "DJVI" + three.substr(16)},
+      {"thumbnails, FORM:THUM", "AT&TFORM" + three.substr(8, 4) + "THUM" + three.substr(16)},
+      {"another IFF file, FORM:AIFF, without \"AT&T\"",
+       "FORM" + three.substr(8, 4) + "AIFF" + three.substr(16)},
+      {"a list of chunks, LIST", "AT&TLIST" + three.substr(8)},
+  };
+  for (const auto& kind : kinds) {
+    for (const bool djvused_only : {false, true}) {
+      for (const bool dry_run : {false, true}) {
+        SCOPED_TRACE(std::string(kind.what) + (djvused_only ? ", --djvused" : "") + (dry_run ? ", -n" : ""));
+        Library library;
+        library.djvused_only = djvused_only;
+        library.dry_run = dry_run;
+        library.files.entries[library.book].contents = kind.contents;
+        const auto before = library.files.entries;
+
+        EXPECT_EQ(library.split({library.book}).status, kCallRefused);
+
+        EXPECT_EQ(library.processes.printed_as_error,
+                  "djvu-split-document: " + library.book + " is not a DjVu document\n");
+        EXPECT_EQ(library.processes.printed, "");
+        EXPECT_TRUE(library.processes.started.empty());
+        EXPECT_EQ(library.processes.work_started, 0U);
+        EXPECT_EQ(library.files.entries.size(), before.size());
+        for (const auto& [path, entry] : before)
+          EXPECT_EQ(library.files.entries[path].contents, entry.contents);
+        EXPECT_EQ(library.files.readers(), 0U);
+      }
+    }
+  }
+  // Of a library, it alone is refused; the others split.
+  Library library;
+  const std::string text = join_path("/books", "notes.djvu");
+  library.files.add_file(text, "not a DjVu document\n");
+  EXPECT_EQ(library.split({text, library.book}, std::nullopt, 2).status, kCallRefused);
+  expect_finished_split(library);
+  EXPECT_NE(
+      library.processes.printed_as_error.find("djvu-split-document: " + text +
+                                              " is not a DjVu document\n1 of 2 documents split, 1 refused"),
+      std::string::npos)
+      << library.processes.printed_as_error;
+  EXPECT_FALSE(library.files.has(join_path("/books", "notes-pages")));
+  for (const auto& started : library.processes.started) EXPECT_EQ(started.arguments.back(), library.book);
+}
+
+// Why djvused splits a document that the program does not read itself is
+// said only where djvused then splits it, or in a dry run would: never
+// before a refusal for another cause, such as DIR or djvused.
+TEST(DocumentSplit, SaysWhyDjvusedSplitsOnlyWhereDjvusedThenSplits) {
+  const std::string dir = join_path("/books", "b-pages");
+  const std::string why =
+      join_path("/books", "b.djvu") + ": djvused splits it: its directory is not where it should be\n";
+  const struct {
+    const char* what;
+    std::function<void(Library&)> arrange;
+    int status;
+    bool said;
+  } cases[] = {
+      {"split", [](Library&) {}, kEveryDocumentSplit, true},
+      {"a dry run", [](Library& l) { l.dry_run = true; }, kEveryDocumentSplit, true},
+      {"a DIR that holds a file", [&](Library& l) { l.files.add_file(join_path(dir, "notes.txt"), "x"); },
+       kCallRefused, false},
+      {"a dry run into a DIR that holds a file",
+       [&](Library& l) {
+         l.dry_run = true;
+         l.files.add_file(join_path(dir, "notes.txt"), "x");
+       },
+       kCallRefused, false},
+      {"no djvused", [](Library& l) { l.processes.djvused = ""; }, kCallRefused, false},
+      {"a dry run without djvused",
+       [](Library& l) {
+         l.dry_run = true;
+         l.processes.djvused = "";
+       },
+       kCallRefused, false},
+      {"another run's DIR",
+       [&](Library& l) {
+         l.files.add_file(join_path(dir, ".djvu-split-document-run"), marker_of("nas", "99"));
+         l.files.hold_elsewhere(join_path(dir, ".djvu-split-document-run"));
+       },
+       kCallRefused, false},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.what);
+    Library library;
+    test.arrange(library);
+
+    EXPECT_EQ(library.split({library.book}).status, test.status);
+
+    // First, and once.
+    const std::string& printed = library.processes.printed;
+    EXPECT_EQ(printed.find(why) == 0, test.said) << printed;
+    EXPECT_EQ(printed.find("djvused splits it", test.said ? why.size() : 0), std::string::npos) << printed;
+    EXPECT_EQ(library.processes.printed_as_error.find("djvused splits it"), std::string::npos);
   }
 }
 

@@ -43,6 +43,8 @@ TEST(OutcomeReason, EachEndCarriesItsCode) {
       {"split", [](Library&) {}, {}, "split", nullptr},
       {"no such document", [](Library&) {}, {"/books/none.djvu"}, "refused", "missing"},
       {"a folder", [](Library&) {}, {"/books"}, "refused", "not-a-file"},
+      {"not a DjVu document", [](Library& l) { l.files.entries[l.book].contents = "%PDF-1.4"; }, {}, "refused",
+       "not-djvu"},
       {"DIR not empty",
        [&](Library& l) { l.files.add_file(join_path(dir, "notes.txt"), "mine"); },
        {},

@@ -22,7 +22,7 @@ TEST(RunSplit, SplitsALibrarySideBySideAndKeepsWhatSucceeded) {
     documents.push_back(join_path("/books", name));
     library.files.add_file(documents.back(), fake_document(2));
   }
-  library.files.entries[join_path("/books", "c.djvu")].contents = "broken";
+  library.files.entries[join_path("/books", "c.djvu")].contents = fake_damaged_document();
 
   const SplitRunResult result = library.split(documents, std::nullopt, 2);
 
@@ -97,7 +97,7 @@ TEST(RunSplit, EndsALibraryWithTheStatusOfItsWorstCause) {
     for (const std::string& fate : test.documents) {
       documents.push_back(join_path("/books", fate + std::to_string(documents.size()) + ".djvu"));
       if (fate == "split") library.files.add_file(documents.back(), fake_document(2));
-      if (fate == "failed") library.files.add_file(documents.back(), "not djvu");
+      if (fate == "failed") library.files.add_file(documents.back(), fake_damaged_document());
     }
 
     EXPECT_EQ(library.split(documents).status, test.status);
