@@ -55,6 +55,13 @@ std::string fake_readable_document() {
   return bytes_of_hex(kHex);
 }
 
+std::string fake_indirect_index_for_djvused() {
+  return std::string(
+      "AT&TFORM\0\0\0\x20"
+      "DJVMDIRM\0\0\0\x05\x01",
+      25);
+}
+
 std::string fake_indirect_index() {
   // djvmcvt -i of fake_readable_document(): b-1.djvu to b-3.djvu beside it.
   static const char kHex[] =

@@ -31,6 +31,9 @@ std::string fake_readable_document();
 // The index of an indirect document whose three pages are files beside it,
 // b-1.djvu to b-3.djvu, each of whole_page_bytes().
 std::string fake_indirect_index();
+// The index of an indirect document whose directory the program does not
+// read, so that djvused splits it.
+std::string fake_indirect_index_for_djvused();
 // The same without a header that tells how many pages there can be: a
 // FORM:DJVM without the "AT&T" before it, which djvused opens and the
 // program does not read.

@@ -258,10 +258,7 @@ TEST(DocumentSplit, LeavesNothingBehindWhenADocumentCannotBeSplit) {
            ": djvused could not count its pages, djvused was ended by signal 9 (Killed); nothing was kept"},
       {"an indirect document that djvused cannot be given",
        [](Library& l) {
-         l.files.entries[l.book].contents = std::string(
-             "AT&TFORM\0\0\0\x20"
-             "DJVMDIRM\0\0\0\x05\x01",
-             25);
+         l.files.entries[l.book].contents = fake_indirect_index_for_djvused();
          l.processes.djvused_takes_any_name = false;
        },
        kCallRefused, "djvu-split-document: " + join_path("/books", "b.djvu") + " is an indirect document"},

@@ -43,7 +43,10 @@ TEST(OutcomeReason, EachEndCarriesItsCode) {
       {"split", [](Library&) {}, {}, "split", nullptr},
       {"no such document", [](Library&) {}, {"/books/none.djvu"}, "refused", "missing"},
       {"a folder", [](Library&) {}, {"/books"}, "refused", "not-a-file"},
-      {"not a DjVu document", [](Library& l) { l.files.entries[l.book].contents = "%PDF-1.4"; }, {}, "refused",
+      {"not a DjVu document",
+       [](Library& l) { l.files.entries[l.book].contents = "%PDF-1.4"; },
+       {},
+       "refused",
        "not-djvu"},
       {"DIR not empty",
        [&](Library& l) { l.files.add_file(join_path(dir, "notes.txt"), "mine"); },
@@ -82,11 +85,7 @@ TEST(OutcomeReason, EachEndCarriesItsCode) {
       {"no djvused", [](Library& l) { l.processes.djvused.clear(); }, {}, "refused", "no-djvused"},
       {"an indirect document djvused cannot be given",
        [](Library& l) {
-         // An index whose directory the program does not read: djvused's.
-         l.files.entries[l.book].contents = std::string(
-             "AT&TFORM\0\0\0\x20"
-             "DJVMDIRM\0\0\0\x05\x01",
-             25);
+         l.files.entries[l.book].contents = fake_indirect_index_for_djvused();
          l.processes.djvused_takes_any_name = false;
        },
        {},
