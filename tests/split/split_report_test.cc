@@ -208,12 +208,20 @@ TEST(SplitReport, DrawsTheRunningCountOnOneLineOfAnEightyColumnConsole) {
     for (const char byte : drawn) characters += (static_cast<unsigned char>(byte) & 0xC0) != 0x80 ? 1 : 0;
     EXPECT_LE(characters, 79U) << drawn;
     for (const PagesSaved& document : c.saving) {
-      const std::string count = std::to_string(document.saved) +
-                                (document.pages > 0 ? "/" + std::to_string(document.pages) : std::string());
-      if (drawn.find(std::to_string(document.number) + "/" + std::to_string(c.documents) + "] ") ==
-          std::string::npos)
-        continue;  // one of those counted as more
-      EXPECT_NE(drawn.find(" " + count), std::string::npos) << drawn;
+      // Appended piece by piece: GCC 12 warns of an overlap that is not
+      // there in a chain of + on std::string.
+      std::string count = " ";
+      count += std::to_string(document.saved);
+      if (document.pages > 0) {
+        count += '/';
+        count += std::to_string(document.pages);
+      }
+      std::string number = std::to_string(document.number);
+      number += '/';
+      number += std::to_string(c.documents);
+      number += "] ";
+      if (drawn.find(number) == std::string::npos) continue;  // one of those counted as more
+      EXPECT_NE(drawn.find(count), std::string::npos) << drawn;
     }
   }
 }
