@@ -88,7 +88,9 @@
 #                         SIGINT, then SIGKILL, at a write of its own part way
 #                         through a 1000-page split (strace delivers them): the
 #                         first leaves nothing, the second a leftover that
-#                         the same command takes over
+#                         the same command takes over and finishes, each
+#                         page byte for byte what djvused's own
+#                         save-page-with gives
 #   same_document_twice_at_once
 #                         rounds of two runs of one document started at once:
 #                         one splits it whole, the other refuses, and neither
@@ -138,6 +140,14 @@
 #                         so that its directory lists more files than pages:
 #                         djvused stops past the last page, and the split is
 #                         whole
+#   indirect_by_minidjvu  an indirect document that minidjvu wrote, its files
+#                         without "AT&T" before their FORM, split by the
+#                         program itself with no djvused on PATH, each page
+#                         byte for byte what djvused's own save-page-with
+#                         gives; a file of it that is no IFF (four other
+#                         bytes before its FORM), which djvused does not
+#                         read either, is left to djvused: refused without
+#                         it, failed with nothing kept with it
 set -euo pipefail
 
 # The program speaks the language of the locale; these tests read its
@@ -187,6 +197,31 @@ with_djvused_engine() {
 a_big_document() {
   bash "$source_dir/tests/make-sample-document.sh" forty.djvu 40
   djvm -c "$1" $(printf 'forty.djvu %.0s' {1..25})
+}
+
+# same_as_djvused_saves DOCUMENT OUTPUT_DIR: OUTPUT_DIR holds exactly
+# 0001.djvu, 0002.djvu, ... one for each page of DOCUMENT, each byte for byte
+# what djvused's own save-page-with saves of that page. One djvused saves
+# them all, from a script, so that the check takes a moment however many the
+# pages. Neighbouring pages of DOCUMENT must differ, or a page saved under the
+# wrong number could pass.
+same_as_djvused_saves() {
+  local document=$1 output=$2 pages page saves fault=""
+  pages=$(djvused -e n "$document")
+  saves=$(mktemp -d saved-by-djvused.XXXXXX)
+  if ! djvused "$document" -f <(for ((page = 1; page <= pages; page++)); do
+    printf 'select %d; save-page-with %s/%04d.djvu\n' "$page" "$saves" "$page"
+  done); then
+    fault="djvused could not save the pages of $document"
+  elif [ "$(ls "$output")" != "$(ls "$saves")" ]; then
+    fault="$output does not hold one file for each page: $(diff <(ls "$saves") <(ls "$output") | head -4 | tr '\n' ' ')"
+  elif ! diff -r "$saves" "$output" > /dev/null; then
+    fault="$output: pages differ from djvused's own: $(diff -rq "$saves" "$output" | head -3)"
+  elif [ -n "$(md5sum "$saves"/* | awk '$1 == last { print $2 } { last = $1 }')" ]; then
+    fault="neighbouring pages of $document are alike"
+  fi
+  rm -rf "$saves"
+  [ -z "$fault" ] || fail "$fault"
 }
 
 # split_big_document_in_background: the program on big.djvu in the
@@ -699,7 +734,8 @@ open('colour.ppm', 'wb').write(b'P6 %d %d 255\\n' % (w, h) + bytes(v for y in ra
       fail "SIGKILL: no sign of the killed run in big-pages (status $status)"
     expect 0 "removed what an interrupted run left in big-pages" "$program" big.djvu
     [ "$(ls big-pages/output | wc -l)" -eq 1000 ] || fail "the rerun saved $(ls big-pages/output | wc -l) pages"
-    check_split big.djvu big-pages/output
+    same_as_djvused_saves big.djvu big-pages/output
+    only_pages_and_script big-pages 1000
     ;;
   same_document_twice_at_once)
     bash "$source_dir/tests/make-sample-document.sh" document.djvu 12
@@ -1001,6 +1037,27 @@ EOF
     expect 0 "shared.djvu: saved 6 pages" "$program" shared.djvu
     check_split sample.djvu shared-pages/output
     only_pages_and_script shared-pages 6
+    ;;
+  indirect_by_minidjvu)
+    bash "$source_dir/tests/make-sample-document.sh" sample.djvu 6
+    for ((page = 1; page <= 6; page++)); do ddjvu -format=pbm -page="$page" sample.djvu "page-$page.pbm"; done
+    # minidjvu writes the files where it runs, the index where it is told.
+    mkdir beside bin
+    (cd beside && minidjvu -i -p 2 ../page-{1..6}.pbm index.djvu > /dev/null)
+    [ "$(djvused -e ls beside/index.djvu | grep -c '^ *I ')" -eq 3 ] || fail "minidjvu made no shared dictionaries"
+    for file in beside/page-*.djvu beside/page-*.iff; do
+      [ "$(head -c 4 "$file")" = FORM ] || fail "minidjvu wrote $file beginning otherwise than with FORM"
+    done
+    expect 0 "index.djvu: saved 6 pages" env PATH="$PWD/bin" "$program" beside/index.djvu
+    same_as_djvused_saves beside/index.djvu beside/index-pages/output
+    only_pages_and_script beside/index-pages 6
+    { printf ABCD && cat beside/page-3.djvu; } > not-iff.djvu && mv not-iff.djvu beside/page-3.djvu
+    expect 2 "djvused splits it: its directory does not add up with its file page-3.djvu" \
+      env PATH="$PWD/bin" "$program" beside/index.djvu fresh
+    grep -qF "index.djvu needs djvused, which was not found" said.txt || fail "the refusal does not say why: $(cat said.txt)"
+    expect 1 "page 3 of 6, fresh/output/0003.djvu, is missing" "$program" beside/index.djvu fresh
+    grep -qF "nothing was kept" said.txt || fail "the failure does not say what was kept: $(cat said.txt)"
+    [ ! -e fresh ] || fail "the failed run left fresh: $(ls -A fresh | tr '\n' ' ')"
     ;;
   *)
     fail "no such case"
