@@ -34,7 +34,8 @@
 #                         command splits (needs root, for the mount)
 #   interrupted_then_rerun
 #                         SIGINT, SIGTERM and SIGHUP part way through a
-#                         1000-page split: djvused stops at once, nothing is
+#                         1000-page split (its djvused stopped by strace at
+#                         page 20): djvused is ended at once, nothing is
 #                         left, and the same command then splits; SIGKILL
 #                         too, where the next run removes what is left
 #   leftover_with_a_link  what a run killed outright left, with its output
@@ -55,7 +56,8 @@
 #                         djvused starts, and DIR for a link to the user's
 #                         folder as a failed run cleans up: the user's
 #                         files stay as they were, the run works on in the
-#                         folders it holds (strace holds the run at the call)
+#                         folders it holds (strace stops the run at the
+#                         call with SIGSTOP, and the test lets it go)
 #   two_take_overs_at_once
 #                         a take-over of a killed run's folder held at its
 #                         first removal: a second one refuses, the first
@@ -102,7 +104,9 @@
 #                         SIGINT, then SIGKILL, at a write of its own part way
 #                         through a 1000-page split (strace delivers them): the
 #                         first leaves nothing, the second a leftover that
-#                         the same command takes over
+#                         the same command takes over and finishes, each
+#                         page byte for byte what djvused's own
+#                         save-page-with gives
 #   same_document_twice_at_once
 #                         rounds of two runs of one document started at once:
 #                         one splits it whole, the other refuses, or finds it
@@ -171,6 +175,14 @@
 #                         apart; a finished split whose page was changed,
 #                         or made with another -p, is refused with its
 #                         reason and left as it is; djvused's split too
+#   indirect_by_minidjvu  an indirect document that minidjvu wrote, its files
+#                         without "AT&T" before their FORM, split by the
+#                         program itself with no djvused on PATH, each page
+#                         byte for byte what djvused's own save-page-with
+#                         gives; a file of it that is no IFF (four other
+#                         bytes before its FORM), which djvused does not
+#                         read either, is left to djvused: refused without
+#                         it, failed with nothing kept with it
 set -euo pipefail
 
 # The program speaks the language of the locale; these tests read its
@@ -222,15 +234,100 @@ a_big_document() {
   djvm -c "$1" $(printf 'forty.djvu %.0s' {1..25})
 }
 
+# same_as_djvused_saves DOCUMENT OUTPUT_DIR [--alike]: OUTPUT_DIR holds
+# exactly 0001.djvu, 0002.djvu, ... one for each page of DOCUMENT, each byte
+# for byte what djvused's own save-page-with saves of that page. One djvused
+# saves them all, from a script, so that the check takes a moment however
+# many the pages. Neighbouring pages of DOCUMENT must differ, or a page saved
+# under the wrong number could pass; but with --alike, for documents whose
+# pages repeat.
+same_as_djvused_saves() {
+  local document=$1 output=$2 alike=${3:-} pages page saves fault=""
+  pages=$(djvused -e n "$document")
+  saves=$(mktemp -d saved-by-djvused.XXXXXX)
+  if ! djvused "$document" -f <(for ((page = 1; page <= pages; page++)); do
+    printf 'select %d; save-page-with %s/%04d.djvu\n' "$page" "$saves" "$page"
+  done); then
+    fault="djvused could not save the pages of $document"
+  elif [ "$(ls "$output")" != "$(ls "$saves")" ]; then
+    fault="$output does not hold one file for each page: $(diff <(ls "$saves") <(ls "$output") | head -4 | tr '\n' ' ' || true)"
+  elif ! diff -r "$saves" "$output" > /dev/null; then
+    fault="$output: pages differ from djvused's own: $(diff -rq "$saves" "$output" | head -3 || true)"
+  elif [ "$alike" != --alike ] && [ -n "$(md5sum "$saves"/* | awk '$1 == last { print $2 } { last = $1 }')" ]; then
+    fault="neighbouring pages of $document are alike"
+  fi
+  rm -rf "$saves"
+  [ -z "$fault" ] || fail "$fault"
+}
+
 # split_big_document_in_background: the program on big.djvu in the
-# background, its process id in $pid, once it has saved 20 pages.
+# background under strace, held part way: its djvused, stopped as it opens
+# page 20 (strace puts SIGSTOP in at that call), has saved 19 pages and
+# saves no more, however fast the machine. The program's id is in $pid;
+# strace's, which is the one to wait for, in $tracer; and the stopped
+# djvused's in $stopped.
 split_big_document_in_background() {
-  "$program" big.djvu > said.txt 2>&1 &
-  pid=$!
-  for ((tick = 0; tick < 200; tick++)); do
-    [ "$(ls big-pages/output 2> /dev/null | wc -l)" -ge 20 ] && break
+  rm -f held.trace
+  traced -f -qq -o held.trace -P "$scratch/big-pages/output/0020.djvu" -e trace=openat \
+    -e inject=openat:signal=SIGSTOP "$program" big.djvu > said.txt 2>&1 &
+  tracer=$!
+  wait_for_stop held.trace "$tracer"
+  [ "$(ls big-pages/output | wc -l)" -eq 20 ] || fail "the held run has $(ls big-pages/output | wc -l) pages, not 20"
+}
+
+# wait_for_stop TRACE TRACER: until strace, started in the background as
+# TRACER and writing its trace to TRACE, has stopped the program it runs,
+# or a process that the program started, at a call (with
+# inject=…:signal=SIGSTOP), as the trace tells, for at most 30 seconds: a
+# slow machine takes longer, and a stop that is never made fails. The
+# program's id is then in $pid, and the stopped process's in $stopped.
+wait_for_stop() {
+  local trace=$1 tracer=$2 line first process parent deadline=$((SECONDS + 30))
+  while [ "$SECONDS" -le "$deadline" ]; do
+    line=$(grep -m 1 -F -- '--- stopped by SIGSTOP ---' "$trace" 2> /dev/null || true)
+    if [ -n "$line" ]; then
+      # TRACER's processes, each after its parent: strace (TRACER itself,
+      # or the shell that runs traced), the program, what it started.
+      pid=""
+      while read -r process parent; do
+        [ "$(ps -o comm= -p "$parent" || true)" = strace ] && pid=$process && break
+      done < <(descendants_of "$tracer")
+      # strace -f names the process on each line.
+      read -r first _ <<< "$line"
+      [[ $first =~ ^[0-9]+$ ]] && stopped=$first || stopped=$pid
+      return
+    fi
+    kill -0 "$tracer" 2> /dev/null || fail "the run ended before strace stopped it: $(cat said.txt 2> /dev/null)"
     sleep 0.05
   done
+  fail "strace stopped no process of the run in 30 seconds"
+}
+
+# descendants_of PROCESS: the processes that PROCESS started, and those that
+# they started, and so on, each with its parent ("PID PARENT"), after it.
+descendants_of() {
+  local queue=("$1") child
+  while [ ${#queue[@]} -gt 0 ]; do
+    for child in $(ps -o pid= --ppid "${queue[0]}" || true); do
+      echo "$child ${queue[0]}"
+      queue+=("$child")
+    done
+    queue=("${queue[@]:1}")
+  done
+}
+
+# wait_for_no_djvused DIR: until no djvused works in DIR or a folder of it,
+# for at most 30 seconds; false, with those still there killed, past then.
+wait_for_no_djvused() {
+  local left deadline=$((SECONDS + 30))
+  while [ "$SECONDS" -le "$deadline" ]; do
+    left=$(djvused_of "$1")
+    [ -z "$left" ] && return
+    sleep 0.05
+  done
+  # shellcheck disable=SC2086 # one id a word
+  kill -s KILL $left 2> /dev/null || true
+  return 1
 }
 
 # traced STRACE_ARGUMENTS...: strace, with the sanitizers' leak check off,
@@ -432,12 +529,12 @@ EOF
     for signal in INT TERM HUP KILL; do
       split_big_document_in_background
       kill -s "$signal" "$pid"
+      # The stopped djvused would never end of itself.
+      wait_for_no_djvused "$scratch/big-pages" || fail "SIG$signal: djvused still runs"
       status=0
-      wait "$pid" || status=$?
+      wait "$tracer" || status=$?
       [ "$signal" = KILL ] || [ "$status" -eq $((128 + $(kill -l "$signal"))) ] ||
         fail "SIG$signal: the program ended with $status, not as the signal ends it: $(cat said.txt)"
-      sleep 0.5
-      [ -z "$(djvused_of "$scratch/big-pages")" ] || fail "SIG$signal: djvused still runs"
       if [ "$signal" = KILL ]; then
         [ -e big-pages/.djvu-split-document-run ] || fail "SIGKILL: no sign of the killed run in big-pages"
         expect 0 "removed what an interrupted run left in big-pages" "$program" big.djvu
@@ -454,8 +551,7 @@ EOF
     a_big_document big.djvu
     split_big_document_in_background
     kill -s KILL "$pid"
-    wait "$pid" || true
-    sleep 0.5
+    wait "$tracer" || true
     [ -e big-pages/.djvu-split-document-run ] || fail "no sign of the killed run in big-pages"
     # The user's own pages, where the leftover's output now leads.
     mkdir users-pages && cp big-pages/output/0001.djvu users-pages/0001.djvu && cp big.djvu users-pages/0002.djvu
@@ -478,7 +574,7 @@ EOF
     printf 'djvu-split-document run\nhost elsewhere\nprocess 1\n' > big-pages/.djvu-split-document-run
     expect 2 "another run is splitting into big-pages (process 1 on elsewhere)" "$program" big.djvu
     kill -s KILL "$pid"
-    wait "$pid" || true
+    wait "$tracer" || true
     pages_left=$(ls big-pages/output | wc -l)
     status=0
     traced -f -o /dev/null -e trace=unlink,unlinkat -e inject=unlink,unlinkat:signal=KILL:when=3 \
@@ -496,7 +592,7 @@ EOF
     command -v chattr > /dev/null || fail "chattr not found; install e2fsprogs"
     chattr +i big-pages/output/0001.djvu || fail "chattr +i: this file system keeps no immutable files"
     kill -s INT "$pid"
-    wait "$pid" || true
+    wait "$tracer" || true
     chattr -i big-pages/output/0001.djvu
     grep -qF "what could not be removed is still in big-pages" said.txt ||
       fail "the interrupted run does not say what stayed: $(cat said.txt)"
@@ -510,7 +606,7 @@ EOF
     rm -r big-pages
     split_big_document_in_background
     kill -s KILL "$pid"
-    wait "$pid" || true
+    wait "$tracer" || true
     mkdir users-pages && cp big-pages/output/0001.djvu users-pages/0001.djvu
     mount --bind users-pages big-pages/output
     expect 2 "big-pages/output, which is not what a run makes there" "$program" big.djvu
@@ -523,23 +619,32 @@ EOF
     # djvused saves in the folder the run holds, never through the link.
     bash "$source_dir/tests/make-sample-document.sh" document.djvu 12
     mkdir users-pages && printf "the user's page\n" > users-pages/0001.djvu
-    traced -f -o /dev/null -e trace=fchdir -e inject=fchdir:delay_exit=2000000 \
+    # djvused's process is stopped in the held output before djvused is
+    # started in it (strace puts SIGSTOP in at its fchdir), and let go once
+    # output is swapped.
+    rm -f held.trace
+    traced -f -qq -o held.trace -e trace=fchdir -e inject=fchdir:signal=SIGSTOP \
       "$program" document.djvu > said.txt 2>&1 &
-    pid=$!
-    wait_for_path document-pages/output
-    sleep 0.5
+    tracer=$!
+    wait_for_stop held.trace "$tracer"
+    [ "$(readlink "/proc/$stopped/cwd")" = "$scratch/document-pages/output" ] ||
+      fail "the process stopped was not in output, but in $(readlink "/proc/$stopped/cwd")"
     mv document-pages/output document-pages/held-output && ln -s ../users-pages document-pages/output
     [ ! -e document-pages/held-output/0001.djvu ] ||
       fail "djvused had begun before output was swapped; nothing was tried"
+    kill -s CONT "$stopped"
     status=0
-    wait "$pid" || status=$?
+    wait "$tracer" || status=$?
     [ "$(ls users-pages)" = 0001.djvu ] && [ "$(cat users-pages/0001.djvu)" = "the user's page" ] ||
       fail "djvused wrote through the link: the user's folder holds $(ls users-pages | tr '\n' ' ')"
     [ "$status" -eq 0 ] || fail "the run ended with $status: $(cat said.txt)"
     check_split document.djvu document-pages/held-output
     # DIR swapped for a link to the user's folder as a failed run begins to
     # clean up: the clean-up goes on in the folder it holds. A djvused that
-    # loses page 7 fails the run; strace holds its first removal.
+    # loses page 7 fails the run; strace stops the run (SIGSTOP) as it finds
+    # page 7 missing, before anything is removed (it opens the page by its
+    # name alone in the output it holds, which -P matches), and lets it go
+    # once DIR is swapped.
     mkdir -p bin users-book/output
     printf '#!/bin/sh\n"%s" "$@"\nstatus=$?\nrm -f 0007.djvu output/0007.djvu\nexit $status\n' "$(command -v djvused)" > bin/djvused
     chmod +x bin/djvused
@@ -547,17 +652,15 @@ EOF
       printf "the user's %s\n" "$name" > "users-book/$name"
     done
     users_before=$(cd users-book && find . -printf '%p %s\n' | sort && cat output/* script.txt .djvu-split-document-run)
-    PATH=$PWD/bin:$PATH traced -o /dev/null -e trace=unlink,unlinkat \
-      -e inject=unlink,unlinkat:delay_enter=5000000:when=1 "$program" document.djvu book > said.txt 2>&1 &
+    rm held.trace
+    PATH=$PWD/bin:$PATH traced -qq -o held.trace -P 0007.djvu -e trace=openat \
+      -e inject=openat:signal=SIGSTOP "$program" document.djvu book > said.txt 2>&1 &
     tracer=$!
-    wait_for_path book/output/0012.djvu
-    for ((tick = 0; tick < 100; tick++)); do
-      [ -e book/output/0007.djvu ] || break
-      sleep 0.05
-    done
-    sleep 1
+    wait_for_stop held.trace "$tracer"
+    [ "$stopped" = "$pid" ] && [ -e book/output/0012.djvu ] && [ ! -e book/output/0007.djvu ] ||
+      fail "the run was stopped elsewhere than as it found page 7 missing: $(ls book/output | tr '\n' ' ')"
     mv book book.held && ln -s users-book book
-    kill -0 "$tracer" 2> /dev/null || fail "the run ended before DIR was swapped; nothing was tried"
+    kill -s CONT "$pid"
     status=0
     wait "$tracer" || status=$?
     [ "$status" -eq 1 ] && grep -qF "page 7 of 12" said.txt || fail "the run ended with $status: $(cat said.txt)"
@@ -749,13 +852,8 @@ open('colour.ppm', 'wb').write(b'P6 %d %d 255\\n' % (w, h) + bytes(v for y in ra
       pages=$(djvused -e n "$document.djvu")
       [ "$(ls "$document-pages/output" | wc -l)" -eq "$pages" ] || fail "$document.djvu: not $pages pages saved"
       only_pages_and_script "$document-pages" "$pages"
-      # Every page; of the 1000, which repeat 40, the first 40 and the last.
-      for ((page = 1; page <= pages; page++)); do
-        [ "$page" -le 40 ] || [ "$page" -eq "$pages" ] || continue
-        name=$(printf '%04d.djvu' "$page")
-        djvused "$document.djvu" -e "select $page; save-page-with by-djvused.djvu"
-        cmp "$document-pages/output/$name" by-djvused.djvu || fail "$document.djvu: page $page differs from djvused's own"
-      done
+      # Every page, minidjvu's of five alike among them.
+      same_as_djvused_saves "$document.djvu" "$document-pages/output" --alike
     done
     PATH="$PWD/bin:$PATH" "$program" --names=title shared.djvu titled > said.txt 2>&1 ||
       fail "--names=title ended with $?: $(cat said.txt)"
@@ -806,7 +904,8 @@ open('colour.ppm', 'wb').write(b'P6 %d %d 255\\n' % (w, h) + bytes(v for y in ra
       fail "SIGKILL: no sign of the killed run in big-pages (status $status)"
     expect 0 "removed what an interrupted run left in big-pages" "$program" big.djvu
     [ "$(ls big-pages/output | wc -l)" -eq 1000 ] || fail "the rerun saved $(ls big-pages/output | wc -l) pages"
-    check_split big.djvu big-pages/output
+    same_as_djvused_saves big.djvu big-pages/output
+    only_pages_and_script big-pages 1000
     ;;
   library_split_again)
     bash "$source_dir/tests/make-sample-document.sh" book.djvu 3
@@ -1113,7 +1212,7 @@ EOF
 $(cat said.txt)"
       done < <(expected_words "$language")
       [ "$(ls -A volume)" = document.djvu ] || fail "$*: the full volume holds: $(ls -A volume | tr '\n' ' ')"
-      check_split p21.djvu p21-pages/output
+      same_as_djvused_saves p21.djvu p21-pages/output
     }
     # expected_words LANGUAGE: the lines of those runs, as extended regular
     # expressions.
@@ -1215,6 +1314,27 @@ EOF
     expect 0 "shared.djvu: saved 6 pages" "$program" shared.djvu
     check_split sample.djvu shared-pages/output
     only_pages_and_script shared-pages 6
+    ;;
+  indirect_by_minidjvu)
+    bash "$source_dir/tests/make-sample-document.sh" sample.djvu 6
+    for ((page = 1; page <= 6; page++)); do ddjvu -format=pbm -page="$page" sample.djvu "page-$page.pbm"; done
+    # minidjvu writes the files where it runs, the index where it is told.
+    mkdir beside bin
+    (cd beside && minidjvu -i -p 2 ../page-{1..6}.pbm index.djvu > /dev/null)
+    [ "$(djvused -e ls beside/index.djvu | grep -c '^ *I ')" -eq 3 ] || fail "minidjvu made no shared dictionaries"
+    for file in beside/page-*.djvu beside/page-*.iff; do
+      [ "$(head -c 4 "$file")" = FORM ] || fail "minidjvu wrote $file beginning otherwise than with FORM"
+    done
+    expect 0 "index.djvu: saved 6 pages" env PATH="$PWD/bin" "$program" beside/index.djvu
+    same_as_djvused_saves beside/index.djvu beside/index-pages/output
+    only_pages_and_script beside/index-pages 6
+    { printf ABCD && cat beside/page-3.djvu; } > not-iff.djvu && mv not-iff.djvu beside/page-3.djvu
+    expect 2 "djvused splits it: its directory does not add up with its file page-3.djvu" \
+      env PATH="$PWD/bin" "$program" beside/index.djvu fresh
+    grep -qF "index.djvu needs djvused, which was not found" said.txt || fail "the refusal does not say why: $(cat said.txt)"
+    expect 1 "page 3 of 6, fresh/output/0003.djvu, is missing" "$program" beside/index.djvu fresh
+    grep -qF "nothing was kept" said.txt || fail "the failure does not say what was kept: $(cat said.txt)"
+    [ ! -e fresh ] || fail "the failed run left fresh: $(ls -A fresh | tr '\n' ' ')"
     ;;
   *)
     fail "no such case"

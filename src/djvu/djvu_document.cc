@@ -328,22 +328,26 @@ std::string DjvuDocument::read_indirect(const ReadAt& read_at, const Directory& 
                             {entry.name});
     }
     std::string head;
-    const std::string* form = read_at(entry.name, 0, 16, head) ? &head : nullptr;
+    if (!read_at(entry.name, 0, 16, head)) {
+      // TRANSLATORS: why the program leaves a document to djvused; %s is the
+      // name of a file beside the document that is part of it.
+      return format_message(tr("its file %s cannot be read"), {entry.name});
+    }
+    // minidjvu writes the files without "AT&T" before their FORM, and
+    // djvused reads them so.
+    const std::size_t form_at = head.starts_with(kMagic) ? kMagic.size() : 0;
     // TRANSLATORS: why the program leaves a document to djvused; %s is the
     // name of a file beside the document that is part of it.
-    if (!form) return format_message(tr("its file %s cannot be read"), {entry.name});
-    // TRANSLATORS: why the program leaves a document to djvused; %s is the
-    // name of a file beside the document that is part of it.
-    if (form->size() < 16) return format_message(tr("its file %s is cut short"), {entry.name});
-    const std::uint32_t size = read_big_endian(std::string_view(*form).substr(8));
-    if (form->compare(0, 8, "AT&TFORM") != 0 || size < 4 || (entry.size != 0 && size + 8 != entry.size) ||
-        form->compare(12, 4, kind_of_form(entry.kind)) != 0)
+    if (head.size() < form_at + 12) return format_message(tr("its file %s is cut short"), {entry.name});
+    const std::uint32_t size = read_big_endian(std::string_view(head).substr(form_at + 4));
+    if (head.compare(form_at, 4, "FORM") != 0 || size < 4 || (entry.size != 0 && size + 8 != entry.size) ||
+        head.compare(form_at + 8, 4, kind_of_form(entry.kind)) != 0)
       // TRANSLATORS: why the program leaves a document to djvused; %s is the
       // name of a file beside the document that is part of it.
       return format_message(tr("its directory does not add up with its file %s"), {entry.name});
-    if (!read_exactly(read_at, entry.name, kMagic.size() + 8 + std::uint64_t{size} - 1, 1))
+    if (!read_exactly(read_at, entry.name, form_at + 8 + std::uint64_t{size} - 1, 1))
       return format_message(tr("its file %s is cut short"), {entry.name});
-    add_component(entry, {entry.name, kMagic.size(), size, entry.title});
+    add_component(entry, {entry.name, form_at, size, entry.title});
   }
   return "";
 }

@@ -15,8 +15,9 @@ struct DirectoryEntry;
 // A DjVu document that the program reads itself, to write each page as
 // djvused's save-page-with writes it: a bundled document (FORM:DJVM with a
 // bundled directory), an indirect one (FORM:DJVM whose directory names a
-// file beside it for each component) or a single page (FORM:DJVU). A page
-// is saved as "AT&T" and its FORM:DJVU chunk, each INCL chunk in it
+// file beside it for each component, its FORM after "AT&T" or, as minidjvu
+// writes it, at the file's start) or a single page (FORM:DJVU). A page is
+// saved as "AT&T" and its FORM:DJVU chunk, each INCL chunk in it
 // replaced, in place, by the chunks of the shared file it names, and so on
 // for what that one includes, each shared file once a page, where it first
 // comes: an INCL of a file the page already holds is dropped. A list of

@@ -574,6 +574,37 @@ TEST(DjvuDocument, ReadsAnIndirectDocumentFromWholeFilesInItsFolderAlone) {
     EXPECT_EQ(asked.count("p1.thumb") + asked.count("p7.thumb"), 0U);
   }
 
+  // minidjvu writes the files without "AT&T" before their FORM: djvused
+  // saves each page of them as of those with it, and so does the program,
+  // whether all the files lack it or the shared ones alone.
+  const auto without_magic = [&files](const std::string& suffix) {
+    Files stripped = files;
+    for (auto& [name, bytes] : stripped) {
+      if (!name.empty() && name.ends_with(suffix)) bytes.erase(0, 4);
+    }
+    return stripped;
+  };
+  const DjvuDocument::ReadAt with_magic = reader_of(files);
+  const std::optional<DjvuDocument> read_with_magic = DjvuDocument::read(with_magic, why);
+  ASSERT_TRUE(read_with_magic) << why;
+  for (const char* stripped : {"", ".iff"}) {
+    SCOPED_TRACE(std::string("without AT&T: ") + (*stripped ? stripped : "every file"));
+    const Files stripped_files = without_magic(stripped);
+    ASSERT_EQ(stripped_files.at("p2.djvu").substr(0, 4), *stripped ? "AT&T" : "FORM");
+    ASSERT_EQ(stripped_files.at("shared_anno.iff").substr(0, 4), "FORM");
+    const DjvuDocument::ReadAt read_at = reader_of(stripped_files);
+    const std::optional<DjvuDocument> read = DjvuDocument::read(read_at, why);
+    ASSERT_TRUE(read) << why;
+    ASSERT_EQ(read->page_count(), 7);
+    EXPECT_EQ(read->page(read_at, 2), fixture("shared-annotations-page-2-saved-by-djvused.djvu"));
+    for (std::int32_t page = 1; page <= 7; ++page) {
+      const std::optional<std::string> saved = read->page(read_at, page);
+      ASSERT_TRUE(saved) << page;
+      EXPECT_EQ(saved->substr(0, 8), "AT&TFORM") << page;
+      EXPECT_EQ(saved, read_with_magic->page(with_magic, page)) << page;
+    }
+  }
+
   const auto without = [&files](const std::string& name) {
     Files fewer = files;
     fewer.erase(name);
@@ -600,6 +631,19 @@ TEST(DjvuDocument, ReadsAnIndirectDocumentFromWholeFilesInItsFolderAlone) {
        with("p3.djvu", page_3.substr(0, 12) + "DJVI" + page_3.substr(16)),
        "its directory does not add up with its file p3.djvu"},
       {"a file that is no DjVu", with("p3.djvu", std::string(page_3.size(), 'x')),
+       "its directory does not add up with its file p3.djvu"},
+      // Without "AT&T", as much as with it.
+      {"a file without AT&T cut short", with("p3.djvu", page_3.substr(4, page_3.size() - 5)),
+       "its file p3.djvu is cut short"},
+      {"a file without AT&T shorter than a FORM's header", with("p3.djvu", page_3.substr(4, 11)),
+       "its file p3.djvu is cut short"},
+      {"a file without AT&T of another size",
+       with("p3.djvu", page_3.substr(4, 7) + "\x95" + page_3.substr(12)),
+       "its directory does not add up with its file p3.djvu"},
+      {"a file without AT&T that is shared data",
+       with("p3.djvu", page_3.substr(4, 8) + "DJVI" + page_3.substr(16)),
+       "its directory does not add up with its file p3.djvu"},
+      {"a file that is no IFF, of four bytes before a FORM", with("p3.djvu", "ABCD" + page_3.substr(4)),
        "its directory does not add up with its file p3.djvu"},
       {"a page that includes what is no file of the document",
        with("p3.djvu",
