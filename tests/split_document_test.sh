@@ -1329,10 +1329,10 @@ EOF
     same_as_djvused_saves beside/index.djvu beside/index-pages/output
     only_pages_and_script beside/index-pages 6
     { printf ABCD && cat beside/page-3.djvu; } > not-iff.djvu && mv not-iff.djvu beside/page-3.djvu
-    expect 2 "djvused splits it: its directory does not add up with its file page-3.djvu" \
-      env PATH="$PWD/bin" "$program" beside/index.djvu fresh
-    grep -qF "index.djvu needs djvused, which was not found" said.txt || fail "the refusal does not say why: $(cat said.txt)"
+    expect 2 "index.djvu needs djvused, which was not found" env PATH="$PWD/bin" "$program" beside/index.djvu fresh
     expect 1 "page 3 of 6, fresh/output/0003.djvu, is missing" "$program" beside/index.djvu fresh
+    grep -qF "djvused splits it: its directory does not add up with its file page-3.djvu" said.txt ||
+      fail "the run does not say why djvused splits it: $(cat said.txt)"
     grep -qF "nothing was kept" said.txt || fail "the failure does not say what was kept: $(cat said.txt)"
     [ ! -e fresh ] || fail "the failed run left fresh: $(ls -A fresh | tr '\n' ' ')"
     ;;
