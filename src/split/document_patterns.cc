@@ -24,7 +24,8 @@ std::optional<std::size_t> index_of_stand_in(const std::string& name) {
   const std::size_t nul = name.find('\0');
   if (nul == std::string::npos) return std::nullopt;
   std::size_t index = 0;
-  for (std::size_t at = nul + 1; at < name.size(); ++at) index = index * 10 + (name[at] - '0');
+  for (std::size_t at = nul + 1; at < name.size(); ++at)
+    index = index * 10 + static_cast<std::size_t>(name[at] - '0');
   return index;
 }
 
