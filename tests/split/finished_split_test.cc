@@ -24,7 +24,7 @@ struct Case {
   std::function<void(Library&)> change;
   int status;
   const char* reason;   // the JSON reason of the second run
-  const char* message;  // part of what the second run says
+  std::string message;  // part of what the second run says
 };
 
 // The document's JSON line, which comes before the summary's.
@@ -68,18 +68,18 @@ void run_case(const Case& test, bool program_reads_it) {
 }
 
 TEST(FinishedSplit, IsAlreadySplitWhereEveryPageIsWhatARunWritesNowAndRefusedElse) {
-  const std::string page_2 = page_in("/books/b-pages", 2);
+  const std::string dir = join_path("/books", "b-pages");
+  const std::string page_2 = page_in(dir, 2);
   const Case cases[] = {
       {"the same split", [](Library&) {}, kEveryDocumentSplit, "already-split",
-       "b.djvu: already split: 3 pages in /books/b-pages/output"},
+       "b.djvu: already split: 3 pages in " + join_path(dir, "output")},
       {"a page cut short", [&](Library& library) { library.files.entries[page_2].contents.resize(10); },
        kCallRefused, "another-split",
-       "/books/b-pages holds a split of another version of /books/b.djvu or of other pages"},
+       dir + " holds a split of another version of " + join_path("/books", "b.djvu") + " or of other pages"},
       {"a page missing", [&](Library& library) { library.files.entries.erase(page_2); }, kCallRefused,
        "another-split", "0002.djvu, is missing"},
-      {"a file more in output",
-       [](Library& library) { library.files.add_file(page_in("/books/b-pages", 4), "AT&T"); }, kCallRefused,
-       "another-split", "holds 4 files"},
+      {"a file more in output", [&](Library& library) { library.files.add_file(page_in(dir, 4), "AT&T"); },
+       kCallRefused, "another-split", "holds 4 files"},
       {"other pages asked for",
        [](Library& library) {
          std::string why;
@@ -87,8 +87,8 @@ TEST(FinishedSplit, IsAlreadySplitWhereEveryPageIsWhatARunWritesNowAndRefusedEls
        },
        kCallRefused, "another-split", "its script.txt lists other pages"},
       {"a file of the user's beside the split",
-       [](Library& library) { library.files.add_file(join_path("/books/b-pages", "notes.txt"), "mine"); },
-       kCallRefused, "not-empty", "already exists and is not an empty directory"},
+       [&](Library& library) { library.files.add_file(join_path(dir, "notes.txt"), "mine"); }, kCallRefused,
+       "not-empty", "already exists and is not an empty directory"},
   };
   for (const Case& test : cases)
     for (const bool program_reads_it : {false, true}) run_case(test, program_reads_it);
@@ -99,7 +99,7 @@ TEST(FinishedSplit, IsAlreadySplitWhereEveryPageIsWhatARunWritesNowAndRefusedEls
 TEST(FinishedSplit, ComparesThePagesTheProgramWritesByteForByte) {
   run_case({"a page of another version",
             [](Library& library) {
-              std::string& page = library.files.entries[page_in("/books/b-pages", 2)].contents;
+              std::string& page = library.files.entries[page_in(library.pages_folder, 2)].contents;
               page.back() = static_cast<char>(page.back() ^ 1);
             },
             kCallRefused, "another-split", "0002.djvu, differs"},
@@ -111,7 +111,8 @@ TEST(FinishedSplit, ADryRunSaysTheSame) {
   ASSERT_EQ(library.split({library.book}).status, kEveryDocumentSplit);
   library.dry_run = true;
   EXPECT_EQ(library.split({library.book}).status, kEveryDocumentSplit);
-  EXPECT_NE(library.processes.printed.find("b.djvu: already split: 3 pages in /books/b-pages/output"),
+  EXPECT_NE(library.processes.printed.find("b.djvu: already split: 3 pages in " +
+                                           join_path(library.pages_folder, "output")),
             std::string::npos)
       << library.processes.printed;
 }

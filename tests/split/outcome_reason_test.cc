@@ -41,7 +41,7 @@ TEST(OutcomeReason, EachEndCarriesItsCode) {
     const char* reason;  // of the last document
   } cases[] = {
       {"split", [](Library&) {}, {}, "split", nullptr},
-      {"no such document", [](Library&) {}, {"/books/none.djvu"}, "refused", "missing"},
+      {"no such document", [](Library&) {}, {join_path("/books", "none.djvu")}, "refused", "missing"},
       {"a folder", [](Library&) {}, {"/books"}, "refused", "not-a-file"},
       {"not a DjVu document",
        [](Library& l) { l.files.entries[l.book].contents = "%PDF-1.4"; },
@@ -71,7 +71,7 @@ TEST(OutcomeReason, EachEndCarriesItsCode) {
        "in-use"},
       {"the same DIR twice in a call",
        [](Library&) {},
-       {"/books/b.djvu", "/books/b.djvu"},
+       {join_path("/books", "b.djvu"), join_path("/books", "b.djvu")},
        "refused",
        "same-folder"},
       {"no page asked for in it",
