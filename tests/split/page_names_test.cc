@@ -96,14 +96,17 @@ TEST(NameOfTitle, FoldsCaseAsWindowsComparesNames) {
   EXPECT_NE(folded_name("0001"), folded_name("0002"));
 }
 
+// Pages, their titles, and the names they are given.
+struct NamingCase {
+  const char* what;
+  std::vector<std::int32_t> pages;
+  std::vector<std::string> titles;
+  std::vector<std::string> names;
+};
+
 TEST(PageFileNames, NamesEachPageAfterItsTitleAndTellsApartWhatWouldBeOneName) {
   const std::string long_title(300, 'x');
-  const struct {
-    const char* what;
-    std::vector<std::int32_t> pages;
-    std::vector<std::string> titles;
-    std::vector<std::string> names;
-  } cases[] = {
+  const NamingCase cases[] = {
       {"titles and a page with none",
        {1, 2, 3, 4},
        {"i", "ii", "", "1"},
@@ -172,12 +175,7 @@ TEST(PageFileNames, NamesEachPageAfterItsTitleAndTellsApartWhatWouldBeOneName) {
 // apart, so nothing else does.
 TEST(NumberedPageFileNames, PutsEachPagesNumberBeforeItsTitle) {
   const std::string long_title(300, 'x');
-  const struct {
-    const char* what;
-    std::vector<std::int32_t> pages;
-    std::vector<std::string> titles;
-    std::vector<std::string> names;
-  } cases[] = {
+  const NamingCase cases[] = {
       {"titles and a page with none",
        {1, 2, 3},
        {"Preface", "", "\xd0\x93\xd0\xbb\xd0\xb0\xd0\xb2\xd0\xb0 1"},
