@@ -25,7 +25,7 @@ std::size_t root_length(const std::string& path, PathStyle style) {
   return length;
 }
 
-bool ends_with_ignoring_case(const std::string& text, std::string_view suffix) {
+bool ends_with_ignoring_case(std::string_view text, std::string_view suffix) {
   if (text.size() < suffix.size()) return false;
   for (std::size_t i = 0; i < suffix.size(); ++i) {
     const auto a = static_cast<unsigned char>(text[text.size() - suffix.size() + i]);
@@ -61,15 +61,18 @@ std::string file_name_of(const std::string& path, PathStyle style) {
   return path.substr(begin, end - begin);
 }
 
+std::string_view djvu_extension_of(std::string_view name) {
+  for (const std::string_view extension : {".djvu", ".djv"}) {
+    if (ends_with_ignoring_case(name, extension)) return name.substr(name.size() - extension.size());
+  }
+  return {};
+}
+
 std::string default_pages_folder(const std::string& document, PathStyle style) {
   std::string stem = document;
   while (stem.size() > root_length(stem, style) && is_separator(stem.back(), style)) stem.pop_back();
-  for (const std::string_view extension : {".djvu", ".djv"}) {
-    if (ends_with_ignoring_case(stem, extension) && file_name_of(stem, style).size() > extension.size()) {
-      stem.resize(stem.size() - extension.size());
-      break;
-    }
-  }
+  const std::size_t extension = djvu_extension_of(stem).size();
+  if (extension > 0 && file_name_of(stem, style).size() > extension) stem.resize(stem.size() - extension);
   return stem + "-pages";
 }
 

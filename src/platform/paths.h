@@ -29,6 +29,9 @@ std::string join_path(const std::string& folder, std::string_view name, PathStyl
 // The folder that holds path ("" for a bare name, the root for the root).
 std::string parent_path(const std::string& path, PathStyle style = kHostPathStyle);
 std::string file_name_of(const std::string& path, PathStyle style = kHostPathStyle);
+// The extension a DjVu document's name ends in, ".djvu" or ".djv" in any
+// case, as the name spells it; "" for none.
+std::string_view djvu_extension_of(std::string_view name);
 // NAME-pages beside NAME.djvu (or NAME.djv, in any case); NAME-pages beside
 // a document of another name.
 std::string default_pages_folder(const std::string& document, PathStyle style = kHostPathStyle);

@@ -1,11 +1,11 @@
 #include "split/split_arguments.h"
 
 #include <array>
-#include <cctype>
 #include <string_view>
 #include <utility>
 
 #include "messages/messages.h"
+#include "platform/paths.h"
 
 namespace {
 
@@ -42,21 +42,6 @@ bool always_an_option(const std::string& argument) {
     if (argument == option) return true;
   }
   return begins_with(argument, "--names=");
-}
-
-// Whether a name ends as a DjVu document's does, in .djvu or .djv in any
-// case: such a name is a document, never the DIR of "DOC DIR".
-bool has_document_extension(const std::string& name) {
-  for (const std::string_view extension : {".djvu", ".djv"}) {
-    if (name.size() < extension.size()) continue;
-    bool same = true;
-    for (std::size_t i = 0; i < extension.size(); ++i) {
-      const auto c = static_cast<unsigned char>(name[name.size() - extension.size() + i]);
-      same = same && std::tolower(c) == extension[i];
-    }
-    if (same) return true;
-  }
-  return false;
 }
 
 // A whole positive decimal number no larger than kMaxJobs; nothing otherwise.
@@ -269,7 +254,8 @@ SplitRequest parse_split_arguments(const std::vector<std::string>& arguments, bo
 
   SplitRequest request = std::move(reader.request);
   if (names.empty()) return refused(tr("no document named"));
-  if (names.size() == 2 && !is_existing_file(names[1]) && !has_document_extension(names[1])) {
+  // A name that ends as a DjVu document's does is a document, never DIR.
+  if (names.size() == 2 && !is_existing_file(names[1]) && djvu_extension_of(names[1]).empty()) {
     if (request.output_folder) {
       // TRANSLATORS: the first %s is the option as it was typed, as in
       // "-o"; DOC DIR is the call's form of a document and its folder, as
