@@ -117,7 +117,8 @@ bool DocumentSplit::look_again() {
     case FileSystem::Kind::kFolder:
     case FileSystem::Kind::kLink:
     case FileSystem::Kind::kOther:
-      refuse(format_message(tr("%s is not a document but a folder or a device"), {given_}), Reason::kNotAFile);
+      refuse(format_message(tr("%s is not a document but a folder or a device"), {given_}),
+             Reason::kNotAFile);
       return false;
   }
   if (look_at_document()) return true;
@@ -145,13 +146,13 @@ bool DocumentSplit::refused_before_claim() {
 
 bool DocumentSplit::djvused_can_split() {
   if (host_.djvused.empty()) {
-    refuse(format_message(kWindowsPaths
-                              ? tr("%s needs djvused, which was not found; install DjVuLibre for "
-                                   "Windows and put djvused.exe beside this program or on PATH")
-                              : tr("%s needs djvused, which was not found; install DjVuLibre (Debian: "
-                                   "apt-get install djvulibre-bin)"),
-                          {given_}),
-           Reason::kNoDjvused);
+    refuse(
+        format_message(kWindowsPaths ? tr("%s needs djvused, which was not found; install DjVuLibre for "
+                                          "Windows and put djvused.exe beside this program or on PATH")
+                                     : tr("%s needs djvused, which was not found; install DjVuLibre (Debian: "
+                                          "apt-get install djvulibre-bin)"),
+                       {given_}),
+        Reason::kNoDjvused);
     return false;
   }
   if (!indirect_ || host_.djvused_host.can_name(absolute_)) return true;
@@ -197,11 +198,7 @@ bool DocumentSplit::ended_as_finished() {
   // Where djvused cannot be given the document's name, the claim refuses
   // DIR as any folder that is not empty.
   if (!host_.djvused_host.can_name(absolute_)) return false;
-  step_ = Step::kCheckingSplit;
-  process_ = host_.processes.start(host_.djvused, counting_arguments(absolute_, host_.names_from_titles()),
-                                   ".", std::nullopt, "");
-  if (!process_)
-    fail(format_message(tr("cannot start djvused: %s"), {host_.processes.last_error()}), Reason::kDjvusedFailed);
+  start_count_alone(Step::kCheckingSplit, absolute_);
   return true;
 }
 
@@ -232,8 +229,8 @@ void DocumentSplit::judge_finished_split(FinishedSplit& finished) {
   reason_ = Reason::kAlreadySplit;
   end(Outcome::kAlreadySplit,
       saved_pages(tr_plural("%s: already split: %s page in %s", "%s: already split: %s pages in %s", pages_),
-                  tr_plural("%s: already split: %s of %s page in %s", "%s: already split: %s of %s pages in %s",
-                            pages_)));
+                  tr_plural("%s: already split: %s of %s page in %s",
+                            "%s: already split: %s of %s pages in %s", pages_)));
 }
 
 // Each page is looked for under the name a run gives it now, or under its
@@ -270,9 +267,9 @@ std::optional<std::string> DocumentSplit::why_finished_split_differs(FinishedSpl
       if (finished.read(name, bytes.size() + 1) != bytes) return page_words(tr("differs"));
     } else {
       const std::optional<std::string> contents = finished.read(name, SIZE_MAX);
-      const SavedPage state = contents ? check_saved_page(*contents) : SavedPage::kEmpty;
       if (!contents) return page_words(tr("is missing"));
-      if (state != SavedPage::kWhole) return page_words(describe(state));
+      if (const SavedPage state = check_saved_page(*contents); state != SavedPage::kWhole)
+        return page_words(describe(state));
     }
     found.push_back(std::move(name));
   }
@@ -388,8 +385,21 @@ void DocumentSplit::start_djvused(Step step, const std::vector<std::string>& arg
   RunFolder& folder = folders_.djvused_folder();
   process_ = host_.processes.start(host_.djvused, arguments, folder.path_of(kOutputFolder),
                                    folder.held_output(), input);
+  fail_unless_started();
+}
+
+// It works in the current folder, and is given no folder of the run's.
+void DocumentSplit::start_count_alone(Step step, const std::string& document) {
+  step_ = step;
+  process_ = host_.processes.start(host_.djvused, counting_arguments(document, host_.names_from_titles()),
+                                   ".", std::nullopt, "");
+  fail_unless_started();
+}
+
+void DocumentSplit::fail_unless_started() {
   if (!process_)
-    fail(format_message(tr("cannot start djvused: %s"), {host_.processes.last_error()}), Reason::kDjvusedFailed);
+    fail(format_message(tr("cannot start djvused: %s"), {host_.processes.last_error()}),
+         Reason::kDjvusedFailed);
 }
 
 void DocumentSplit::start_split() {
@@ -419,11 +429,7 @@ void DocumentSplit::plan(const std::string& document) {
     end(Outcome::kSplit, line);
     return;
   }
-  step_ = Step::kPlanning;
-  process_ = host_.processes.start(host_.djvused, counting_arguments(document, host_.names_from_titles()),
-                                   ".", std::nullopt, "");
-  if (!process_)
-    fail(format_message(tr("cannot start djvused: %s"), {host_.processes.last_error()}), Reason::kDjvusedFailed);
+  start_count_alone(Step::kPlanning, document);
 }
 
 void DocumentSplit::finish_plan(const ProcessEnd& ended) {
@@ -605,8 +611,10 @@ bool DocumentSplit::look_at_document() {
   indirect_ = look.kind == DjvuHeader::Kind::kIndirect;
   most_pages_ = look.files;
   if (!host_.djvused_only) read_document(absolute_);
-  // For the running count of djvused's pages before djvused has counted.
-  if (!document_ && refusal_.empty()) listed_pages_ = pages_in_directory();
+  // For the running count of djvused's pages before djvused has counted,
+  // where there is one.
+  if (!document_ && refusal_.empty() && host_.report.draws_running_count())
+    listed_pages_ = pages_in_directory();
   return true;
 }
 

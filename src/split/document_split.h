@@ -158,6 +158,11 @@ class DocumentSplit {
   // header tells how many there can be at most; elsewhere it counts first.
   void start_count();
   void start_djvused(Step step, const std::vector<std::string>& arguments, const std::string& input);
+  // djvused counts the pages of DOCUMENT alone, for a look that makes
+  // nothing: at STEP, kPlanning or kCheckingSplit.
+  void start_count_alone(Step step, const std::string& document);
+  // Fails the document where its djvused could not be started.
+  void fail_unless_started();
   void start_split();
   // A djvused that counted and saved in one process stops, with status 10,
   // at the first page past the last: no fault once every page is saved.
