@@ -61,7 +61,8 @@ RunFolder::Claim RunFolder::claim_folder() {
   const FileSystem::Kind kind = files_.kind_of(path_);
   if (kind == FileSystem::Kind::kUnreachable) {
     // TRANSLATORS: a path, then the system's words for why.
-    return refuse(format_message(tr("cannot reach %s: %s"), {path_, files_.last_error()}), Reason::kUnreachable);
+    return refuse(format_message(tr("cannot reach %s: %s"), {path_, files_.last_error()}),
+                  Reason::kUnreachable);
   }
   if (kind == FileSystem::Kind::kMissing) {
     // The missing folders from the top down, so that a failure can remove
@@ -189,7 +190,8 @@ RunFolder::Claim RunFolder::open_folder() {
   if (held_) return Claim::kClaimed;
   const std::string why = files_.last_error();
   if (files_.entry_kind(path_) == FileSystem::Kind::kLink)
-    return refuse(format_message(tr("%s is a link; give the folder it leads to"), {path_}), Reason::kNotAFolder);
+    return refuse(format_message(tr("%s is a link; give the folder it leads to"), {path_}),
+                  Reason::kNotAFolder);
   // TRANSLATORS: a path, then the system's words for why.
   return refuse(format_message(tr("cannot open the folder %s: %s"), {path_, why}), Reason::kUnreachable);
 }
@@ -292,7 +294,8 @@ RunFolder::Claim RunFolder::take_over() {
 // the run that made the marker has ended.
 std::optional<std::string> RunFolder::why_not_taken_over(MarkerOwner owner, const std::string& system_words) {
   const std::string marker = path_of(kRunMarker);
-  reason_ = owner == MarkerOwner::kLiveRun || owner == MarkerOwner::kGone ? Reason::kInUse : Reason::kNotEmpty;
+  reason_ =
+      owner == MarkerOwner::kLiveRun || owner == MarkerOwner::kGone ? Reason::kInUse : Reason::kNotEmpty;
   switch (owner) {
     case MarkerOwner::kEndedRun:
       return std::nullopt;

@@ -25,7 +25,8 @@ std::string document_json(const DocumentResult& result) {
       {"document", result.document},
       {"folder", result.folder},
       {"outcome", result.outcome},
-      {"reason", result.reason.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(result.reason)},
+      {"reason",
+       result.reason.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(result.reason)},
       {"pages", result.pages > 0 ? nlohmann::ordered_json(result.pages) : nullptr},
       {"saved", saved},
       {"message", result.message}};

@@ -182,7 +182,8 @@ int exit_status(const DocumentCounts& counts) {
   return counts.refused > 0 ? kCallRefused : kEveryDocumentSplit;
 }
 
-void SplitReport::summarize(const DocumentCounts& counts, bool interrupted, int status, bool something_stayed) {
+void SplitReport::summarize(const DocumentCounts& counts, bool interrupted, int status,
+                            bool something_stayed) {
   clear_running_count();
   const std::size_t documents = counts.documents;
   if (documents > 1) {
