@@ -152,10 +152,6 @@ std::optional<std::vector<std::string>> RealFileSystem::list_folder(const std::s
   return names;
 }
 
-bool RealFileSystem::remove_folder(const std::string& path) {
-  return ::rmdir(path.c_str()) == 0 || note_failure();
-}
-
 std::optional<std::string> RealFileSystem::read_open_file(int fd, std::size_t max_bytes) {
   std::string contents;
   char buffer[1 << 16];
@@ -445,28 +441,65 @@ bool RealFileSystem::remove_held_file(Held held, Folder folder, const std::strin
 
 void RealFileSystem::release(Held held) { ::close(static_cast<int>(held)); }
 
-std::optional<bool> RealFileSystem::is_users_own(Folder folder) {
+std::optional<FileSystem::Owner> RealFileSystem::owner_of(Folder folder) {
   struct stat status {};
   if (::fstat(static_cast<int>(folder), &status) != 0) {
     note_failure();
     return std::nullopt;
   }
-  return status.st_uid == ::geteuid();
+  if (status.st_uid != ::geteuid()) return Owner::kAnotherUser;
+  // Others may rename or replace what a run makes in a folder they may
+  // write in, unless it is sticky; a group of the user's own (a private
+  // group named after the user) is the user's.
+  const bool others_write =
+      (status.st_mode & S_IWOTH) != 0 || ((status.st_mode & S_IWGRP) != 0 && status.st_gid != ::getegid());
+  return others_write && (status.st_mode & S_ISVTX) == 0 ? Owner::kOthersMayWrite : Owner::kUser;
 }
 
-bool RealFileSystem::is_mount_point(const std::string& folder) {
+bool RealFileSystem::is_mount_point_in(Folder folder, const std::string& name) {
+  const int held = static_cast<int>(folder);
 #ifdef STATX_ATTR_MOUNT_ROOT
   struct statx extended {};
-  if (::statx(AT_FDCWD, folder.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &extended) == 0 &&
+  if (::statx(held, name.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &extended) == 0 &&
       (extended.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0)
     return (extended.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
 #endif
   // Where the kernel cannot tell (before Linux 5.8, or elsewhere), another
-  // device than its parent's; a bind mount within one file system passes.
+  // device than the held folder's; a bind mount within one file system passes.
   struct stat status {};
   struct stat parent {};
-  return ::lstat(folder.c_str(), &status) == 0 && ::stat((folder + "/..").c_str(), &parent) == 0 &&
+  return ::fstatat(held, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(held, &parent) == 0 &&
          status.st_dev != parent.st_dev;
+}
+
+namespace {
+
+FileSystem::Identity identity_of_status(const struct stat& status) {
+  return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+}
+
+}  // namespace
+
+std::optional<FileSystem::Identity> RealFileSystem::identity_of(std::intptr_t handle) {
+  struct stat status {};
+  if (::fstat(static_cast<int>(handle), &status) == 0) return identity_of_status(status);
+  note_failure();
+  return std::nullopt;
+}
+
+std::optional<FileSystem::Identity> RealFileSystem::identity_in(Folder folder, const std::string& name) {
+  struct stat status {};
+  if (::fstatat(static_cast<int>(folder), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0)
+    return identity_of_status(status);
+  note_failure();
+  return std::nullopt;
+}
+
+std::optional<FileSystem::Identity> RealFileSystem::identity_at(const std::string& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) == 0) return identity_of_status(status);
+  note_failure();
+  return std::nullopt;
 }
 
 namespace {
@@ -531,7 +564,13 @@ bool RealFileSystem::remove_file_in(Folder folder, const std::string& name) {
   return ::unlinkat(static_cast<int>(folder), name.c_str(), 0) == 0 || note_failure();
 }
 
-bool RealFileSystem::remove_folder_in(Folder folder, const std::string& name) {
+bool RealFileSystem::remove_folder_in(Folder folder, const std::string& name, const Identity& made) {
+  const std::optional<Identity> found = identity_in(folder, name);
+  if (!found) return false;
+  if (*found != made) {
+    errno = ESTALE;
+    return note_failure();
+  }
   return ::unlinkat(static_cast<int>(folder), name.c_str(), AT_REMOVEDIR) == 0 || note_failure();
 }
 
@@ -604,8 +643,36 @@ FileSystem::Made RealFileSystem::rename_in(Folder folder, const std::string& fro
   return Made::kMade;
 }
 
-FileSystem::Made RealFileSystem::make_folder_in(Folder folder, const std::string& name) {
-  if (::mkdirat(static_cast<int>(folder), name.c_str(), 0777) == 0) return Made::kMade;
+FileSystem::Made RealFileSystem::make_folder_in(Folder folder, const std::string& name, Access access) {
+  const mode_t mode = access == Access::kAsAnyNewFolder ? 0777 : 0700;
+  if (::mkdirat(static_cast<int>(folder), name.c_str(), mode) == 0) return Made::kMade;
   note_failure();
   return errno == EEXIST ? Made::kAlreadyThere : Made::kFailed;
+}
+
+namespace {
+
+// The process's umask, read as the program starts: reading it means
+// setting it, which is safe only before any other thread makes files.
+const mode_t users_umask = [] {
+  const mode_t old = ::umask(077);
+  ::umask(old);
+  return old;
+}();
+
+}  // namespace
+
+bool RealFileSystem::give_usual_access(Folder folder) {
+  struct stat status {};
+  const int fd = static_cast<int>(folder);
+  if (::fstat(fd, &status) != 0) return note_failure();
+  const mode_t usual = (status.st_mode & S_ISGID) | (0777 & ~users_umask);
+  return ::fchmod(fd, usual) == 0 || note_failure();
+}
+
+bool RealFileSystem::make_durable(Folder folder) {
+  // One call flushes every file of the file system, however many pages a
+  // run wrote; then the folder's own entries.
+  const int fd = static_cast<int>(folder);
+  return (::syncfs(fd) == 0 && ::fsync(fd) == 0) || note_failure();
 }

@@ -155,10 +155,6 @@ std::optional<std::vector<std::string>> RealFileSystem::list_entries(const std::
   return names;
 }
 
-bool RealFileSystem::remove_folder(const std::string& path) {
-  return RemoveDirectoryW(to_wide(path).c_str()) != 0 || note_failure();
-}
-
 std::optional<std::string> RealFileSystem::read_file(const std::string& path, std::size_t max_bytes) {
   Handle file(CreateFileW(to_wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -518,12 +514,12 @@ bool RealFileSystem::remove_held_file(Held held, Folder folder, const std::strin
 
 void RealFileSystem::release(Held held) { CloseHandle(handle_of(held)); }
 
-std::optional<bool> RealFileSystem::is_users_own(Folder) { return true; }
+std::optional<FileSystem::Owner> RealFileSystem::owner_of(Folder) { return Owner::kUser; }
 
 // A volume mounted in a folder makes it a reparse point, which entry_kind
 // already tells as a link.
-bool RealFileSystem::is_mount_point(const std::string& folder) {
-  const DWORD attributes = GetFileAttributesW(to_wide(folder).c_str());
+bool RealFileSystem::is_mount_point_in(Folder folder, const std::string& name) {
+  const DWORD attributes = GetFileAttributesW(to_wide(path_in(held_path(folder), name)).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
@@ -582,8 +578,48 @@ bool RealFileSystem::remove_file_in(Folder folder, const std::string& name) {
   return DeleteFileW(to_wide(path_in(held_path(folder), name)).c_str()) != 0 || note_failure();
 }
 
-bool RealFileSystem::remove_folder_in(Folder folder, const std::string& name) {
-  return remove_folder(path_in(held_path(folder), name));
+bool RealFileSystem::remove_folder_in(Folder folder, const std::string& name, const Identity& made) {
+  const std::optional<Identity> found = identity_in(folder, name);
+  if (!found) return false;
+  if (*found != made) {
+    SetLastError(ERROR_FILE_INVALID);
+    return note_failure();
+  }
+  return RemoveDirectoryW(to_wide(path_in(held_path(folder), name)).c_str()) != 0 || note_failure();
+}
+
+namespace {
+
+std::optional<FileSystem::Identity> identity_of_handle(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!GetFileInformationByHandle(handle, &information)) return std::nullopt;
+  return FileSystem::Identity{information.dwVolumeSerialNumber,
+                              (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow};
+}
+
+}  // namespace
+
+std::optional<FileSystem::Identity> RealFileSystem::identity_of(std::intptr_t handle) {
+  std::optional<Identity> identity = identity_of_handle(reinterpret_cast<HANDLE>(handle));
+  if (!identity) note_failure();
+  return identity;
+}
+
+std::optional<FileSystem::Identity> RealFileSystem::identity_in(Folder folder, const std::string& name) {
+  return identity_at_path(path_in(held_path(folder), name), FILE_FLAG_OPEN_REPARSE_POINT);
+}
+
+std::optional<FileSystem::Identity> RealFileSystem::identity_at(const std::string& path) {
+  return identity_at_path(path, 0);
+}
+
+std::optional<FileSystem::Identity> RealFileSystem::identity_at_path(const std::string& path, DWORD flags) {
+  Handle entry(CreateFileW(to_wide(path).c_str(), FILE_READ_ATTRIBUTES,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr));
+  std::optional<Identity> identity = entry.valid() ? identity_of_handle(entry.handle) : std::nullopt;
+  if (!identity) note_failure();
+  return identity;
 }
 
 // XP has no call that tells where a junction leads: a folder given as one is
@@ -617,6 +653,21 @@ FileSystem::Made RealFileSystem::rename_in(Folder folder, const std::string& fro
   return error_ == ERROR_ALREADY_EXISTS || error_ == ERROR_FILE_EXISTS ? Made::kAlreadyThere : Made::kFailed;
 }
 
-FileSystem::Made RealFileSystem::make_folder_in(Folder folder, const std::string& name) {
+FileSystem::Made RealFileSystem::make_folder_in(Folder folder, const std::string& name, Access) {
   return make_folder(path_in(held_path(folder), name));
+}
+
+bool RealFileSystem::give_usual_access(Folder) { return true; }
+
+bool RealFileSystem::make_durable(Folder folder) {
+  const std::string place = held_path(folder);
+  const std::optional<std::vector<std::string>> names = list_entries(place, true);
+  if (!names) return false;
+  for (const std::string& name : *names) {
+    Handle file(CreateFileW(to_wide(path_in(place, name)).c_str(), GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!file.valid() || !FlushFileBuffers(file.handle)) return note_failure();
+  }
+  return true;
 }

@@ -18,7 +18,36 @@ class FileSystem {
   // kUnreachable: the system could not tell, as for a path too long or one
   // through a folder this user may not open; last_error() says why.
   enum class Kind { kMissing, kFile, kFolder, kLink, kOther, kUnreachable };
-  enum class Made { kMade, kAlreadyThere, kFailed };
+  enum class Made {
+    kMade,
+    kAlreadyThere,
+    kFailed,
+    kNotLocked,  // make_held_file alone: made, but the system gives no lock on it; gone again
+  };
+  // Who may change what a held folder holds.
+  enum class Owner {
+    kUser,            // this user alone (and the system's administrators)
+    kAnotherUser,     // another user owns it
+    kOthersMayWrite,  // this user's, but others may make, rename or remove entries in it
+  };
+  // How a new folder may be reached.
+  enum class Access {
+    kAsAnyNewFolder,  // as any folder made there: the umask on POSIX, inherited on Windows
+    // By this user alone while a run works in it (POSIX: 0700), until
+    // give_usual_access; on Windows, where a folder inherits its parent's
+    // rights, as any new folder.
+    kWhileWorking,
+    kUsersAlone,  // by this user alone, for good: a work folder in a place others share
+  };
+  // Which file or folder something is: equal only for the same one (device
+  // and inode on POSIX, volume serial and file ID on Windows).
+  struct Identity {
+    std::uint64_t volume = 0;
+    std::uint64_t file = 0;
+    friend bool operator==(const Identity&, const Identity&) = default;
+  };
+
+  using Folder = std::intptr_t;  // a held folder, below
 
   virtual ~FileSystem() = default;
 
@@ -29,18 +58,25 @@ class FileSystem {
   virtual Made make_folder(const std::string& path) = 0;
   // The names in a folder, without "." and "..". Nothing when it cannot be read.
   virtual std::optional<std::vector<std::string>> list_folder(const std::string& path) = 0;
-  // Removes an empty folder.
-  virtual bool remove_folder(const std::string& path) = 0;
   // The file's first max_bytes bytes, or all of a shorter one; nothing when it
   // cannot be read.
   virtual std::optional<std::string> read_file(const std::string& path, std::size_t max_bytes) = 0;
   // The path from the root, with the current folder in front of a relative one.
   virtual std::string absolute_path(const std::string& path) = 0;
-  // The path with every link on it followed, where the system tells it
-  // (POSIX); the path itself elsewhere.
+  // The path of the folder that the system opens for PATH, every link on
+  // it followed as the system follows it (so never one that the system's own
+  // rules refuse to follow, such as another user's link in a shared folder),
+  // where the system tells it (POSIX); the path itself elsewhere.
   virtual std::string resolved_path(const std::string& path) = 0;
-  // Whether another file system is mounted at the folder, a bind mount too.
-  virtual bool is_mount_point(const std::string& folder) = 0;
+  // Whether another file system is mounted at the entry of a held folder, a
+  // bind mount too.
+  virtual bool is_mount_point_in(Folder folder, const std::string& name) = 0;
+  // The identity of a held folder, a held file or an open reader.
+  virtual std::optional<Identity> identity_of(std::intptr_t handle) = 0;
+  // The identity of an entry of a held folder itself, a link not followed.
+  virtual std::optional<Identity> identity_in(Folder folder, const std::string& name) = 0;
+  // The identity of the file at PATH, through any link.
+  virtual std::optional<Identity> identity_at(const std::string& path) = 0;
   // Why the last call that failed did, in the system's own words.
   virtual std::string last_error() = 0;
 
@@ -54,11 +90,10 @@ class FileSystem {
   virtual bool read_at(Reader reader, std::uint64_t offset, std::size_t size, std::string& into) = 0;
   virtual void close_reader(Reader reader) = 0;
 
-  // A held folder: kept open, so that later calls reach the entries of that
+  // A held folder (declared above): kept open, so that later calls reach the entries of that
   // very folder, whatever has been renamed or swapped for a link on its path
   // since (POSIX), or so that nobody can rename or replace it while it is
   // held (Windows, where it is open without delete sharing).
-  using Folder = std::intptr_t;
   // Opens the folder, never through a link as its last name; nothing for a
   // link or anything but a folder.
   virtual std::optional<Folder> open_folder(const std::string& path) = 0;
@@ -68,7 +103,15 @@ class FileSystem {
   // folder or a device, as a file that a document names beside it must be
   // the folder's own.
   virtual std::optional<Reader> open_to_read_in(Folder folder, const std::string& name) = 0;
-  virtual Made make_folder_in(Folder folder, const std::string& name) = 0;
+  virtual Made make_folder_in(Folder folder, const std::string& name, Access access) = 0;
+  // Gives a held folder made kWhileWorking the access of any folder made
+  // there (POSIX: the umask's, keeping a set-group-ID bit); nothing to do on
+  // Windows.
+  virtual bool give_usual_access(Folder folder) = 0;
+  // Every file in a held folder, and the folder's own entries, are on the
+  // disk, not only in the system's cache, once it returns true: what a
+  // power cut then leaves is what was written.
+  virtual bool make_durable(Folder folder) = 0;
   // What an entry of a held folder is itself, a link not followed.
   virtual Kind kind_in(Folder folder, const std::string& name) = 0;
   virtual std::optional<std::vector<std::string>> list_held(Folder folder) = 0;
@@ -91,11 +134,13 @@ class FileSystem {
   // document's attributes, which end as they were. On POSIX there is
   // nothing more to try.
   virtual bool remove_alias(Folder folder, const std::string& alias, const std::string& document) = 0;
-  // Whether this user owns the held folder: on POSIX, its owner is the
-  // process's effective user. Windows folders carry no owner that tells
-  // this, as an elevated prompt makes them the Administrators'. Nothing when
-  // the system cannot tell.
-  virtual std::optional<bool> is_users_own(Folder folder) = 0;
+  // Who may change the held folder's entries: on POSIX, its owner against
+  // the process's effective user, and its mode, where a folder that others
+  // may write in is no one's alone unless it is sticky; on Windows, its
+  // owner's SID against the process token's user (the Administrators
+  // standing for an elevated one), and its rights. Nothing when the system
+  // cannot tell.
+  virtual std::optional<Owner> owner_of(Folder folder) = 0;
   // A file of a held folder, never through a link, as read_file.
   virtual std::optional<std::string> read_file_in(Folder folder, const std::string& name,
                                                   std::size_t max_bytes) = 0;
@@ -108,9 +153,12 @@ class FileSystem {
   // that name yet (in any case, on a file system that ignores case):
   // kAlreadyThere where one has, and nothing is renamed.
   virtual Made rename_in(Folder folder, const std::string& from, const std::string& to) = 0;
-  // Removes a file or a link itself, or an empty folder, from a held folder.
+  // Removes a file or a link itself from a held folder.
   virtual bool remove_file_in(Folder folder, const std::string& name) = 0;
-  virtual bool remove_folder_in(Folder folder, const std::string& name) = 0;
+  // Removes an empty folder of a held folder, only while the name still
+  // leads to the folder of that identity (ESTALE, or ERROR_FILE_INVALID,
+  // where it does not).
+  virtual bool remove_folder_in(Folder folder, const std::string& name, const Identity& made) = 0;
 
   // A held file: kept open and exclusively locked by this process until it
   // is released. The system drops the lock when the process ends, however it
@@ -121,8 +169,9 @@ class FileSystem {
     kHeld,
     kHeldElsewhere,  // another process holds it
     kMissing,
-    kNotAFile,  // a link, a folder or a device: not opened
-    kFailed,
+    kNotAFile,   // a link, a folder, a device, or a second name of another file: not held
+    kNotLocked,  // opened, but the system gives no lock on it, or another lock than a run's is on it
+    kFailed,     // not opened
   };
   // Each names the file by a held folder and its name there.
   // Makes the file where no entry of that name exists yet and holds it, with
@@ -150,11 +199,13 @@ class RealFileSystem final : public FileSystem {
   Kind entry_kind(const std::string& path) override;
   Made make_folder(const std::string& path) override;
   std::optional<std::vector<std::string>> list_folder(const std::string& path) override;
-  bool remove_folder(const std::string& path) override;
   std::optional<std::string> read_file(const std::string& path, std::size_t max_bytes) override;
   std::string absolute_path(const std::string& path) override;
   std::string resolved_path(const std::string& path) override;
-  bool is_mount_point(const std::string& folder) override;
+  bool is_mount_point_in(Folder folder, const std::string& name) override;
+  std::optional<Identity> identity_of(std::intptr_t handle) override;
+  std::optional<Identity> identity_in(Folder folder, const std::string& name) override;
+  std::optional<Identity> identity_at(const std::string& path) override;
   std::string last_error() override;
   std::optional<Reader> open_to_read(const std::string& path) override;
   bool read_at(Reader reader, std::uint64_t offset, std::size_t size, std::string& into) override;
@@ -169,20 +220,22 @@ class RealFileSystem final : public FileSystem {
   std::optional<Folder> open_folder(const std::string& path) override;
   std::optional<Folder> open_folder_in(Folder folder, const std::string& name) override;
   void close_folder(Folder folder) override;
-  Made make_folder_in(Folder folder, const std::string& name) override;
+  Made make_folder_in(Folder folder, const std::string& name, Access access) override;
+  bool give_usual_access(Folder folder) override;
+  bool make_durable(Folder folder) override;
   Kind kind_in(Folder folder, const std::string& name) override;
   std::optional<std::vector<std::string>> list_held(Folder folder) override;
   std::optional<std::vector<std::string>> list_held_files(Folder folder) override;
   Made write_new_file(Folder folder, const std::string& name, std::string_view contents) override;
   bool link_document(const std::string& document, Folder folder, const std::string& alias) override;
   bool remove_alias(Folder folder, const std::string& alias, const std::string& document) override;
-  std::optional<bool> is_users_own(Folder folder) override;
+  std::optional<Owner> owner_of(Folder folder) override;
   std::optional<std::string> read_file_in(Folder folder, const std::string& name,
                                           std::size_t max_bytes) override;
   bool move_file_between(Folder from, const std::string& name, Folder to) override;
   Made rename_in(Folder folder, const std::string& from, const std::string& to) override;
   bool remove_file_in(Folder folder, const std::string& name) override;
-  bool remove_folder_in(Folder folder, const std::string& name) override;
+  bool remove_folder_in(Folder folder, const std::string& name, const Identity& made) override;
 
  private:
   // Each held folder's path, where the system's calls go by path (Windows);
@@ -202,6 +255,8 @@ class RealFileSystem final : public FileSystem {
   // in the folder at a path (Windows).
   std::optional<std::vector<std::string>> list_held_entries(Folder folder, bool files_only);
   std::optional<std::vector<std::string>> list_entries(const std::string& path, bool files_only);
+  // The identity of what PATH names, with these flags to CreateFileW (Windows).
+  std::optional<Identity> identity_at_path(const std::string& path, unsigned long flags);
   // The first max_bytes bytes of an open file (POSIX).
   std::optional<std::string> read_open_file(int fd, std::size_t max_bytes);
 };

@@ -19,7 +19,7 @@ std::optional<FinishedSplit> FinishedSplit::look(FileSystem& files, const std::s
   const std::string script(kSplitScriptFileName);
   const std::string output_name(kOutputFolder);
   const std::initializer_list<std::string> finished = {script, output_name};
-  if (files.is_users_own(*folder).value_or(false) && names && names->size() == finished.size() &&
+  if (files.owner_of(*folder) == FileSystem::Owner::kUser && names && names->size() == finished.size() &&
       std::is_permutation(names->begin(), names->end(), finished.begin()) &&
       files.kind_in(*folder, script) == FileSystem::Kind::kFile &&
       files.kind_in(*folder, output_name) == FileSystem::Kind::kFolder) {

@@ -65,24 +65,7 @@ RunFolder::Claim RunFolder::claim_folder() {
                   Reason::kUnreachable);
   }
   if (kind == FileSystem::Kind::kMissing) {
-    // The missing folders from the top down, so that a failure can remove
-    // again those that this run made; a work folder's place is never made.
-    std::vector<std::string> missing;
-    for (std::string folder = parent_path(path_);
-         !work_folder_ && !folder.empty() && files_.kind_of(folder) == FileSystem::Kind::kMissing;
-         folder = parent_path(folder)) {
-      missing.push_back(folder);
-      if (parent_path(folder) == folder) break;
-    }
-    for (auto folder = missing.rbegin(); folder != missing.rend(); ++folder) {
-      const FileSystem::Made parent = files_.make_folder(*folder);
-      // TRANSLATORS: a path, then the system's words for why.
-      if (parent == FileSystem::Made::kFailed) return fail(tr("cannot make the folder %s: %s"), *folder);
-      if (parent == FileSystem::Made::kMade) made_folders_.push_back(*folder);
-    }
-    made = files_.make_folder(path_);
-    if (made == FileSystem::Made::kFailed) return fail(tr("cannot make the folder %s: %s"), path_);
-    if (made == FileSystem::Made::kMade) made_folders_.push_back(path_);
+    if (const Claim made_it = make_missing_folders(made); made_it != Claim::kClaimed) return made_it;
   }
   // A folder that was there, or that another made at the same time, is
   // claimed only while empty.
@@ -95,23 +78,71 @@ RunFolder::Claim RunFolder::claim_folder() {
       return refuse(format_message(tr("%s already exists and is not an empty directory"), {path_}));
     if (const Claim opened = open_folder(); opened != Claim::kClaimed) return opened;
     // Another user could rename what a run makes in it, or swap it for a link.
-    const std::optional<bool> own = files_.is_users_own(*held_);
+    const std::optional<FileSystem::Owner> owner = files_.owner_of(*held_);
     // TRANSLATORS: a path, then the system's words for why.
-    if (!own) return fail(tr("cannot tell who owns %s: %s"), path_);
-    if (!*own)
-      return refuse(
-          format_message(tr("%s is a folder that another user made; give a folder of your own"), {path_}),
-          Reason::kNotYours);
+    if (!owner) return fail(tr("cannot tell who owns %s: %s"), path_);
+    if (std::optional<std::string> why = why_not_users_own(*owner)) return refuse(*why, Reason::kNotYours);
     const std::optional<std::vector<std::string>> names = files_.list_held(*held_);
     // TRANSLATORS: a path, then the system's words for why.
     if (!names) return fail(tr("cannot read the folder %s: %s"), path_);
     if (has(*names, kRunMarker)) return take_over();
     if (!names->empty())
       return refuse(format_message(tr("%s already exists and is not an empty directory"), {path_}));
-  } else if (const Claim opened = open_folder(); opened != Claim::kClaimed) {
-    return opened;
   }
   return place_marker(format_message(tr("another run has just begun to split into %s"), {path_}));
+}
+
+// The missing folders from the top down, each made in the one above it as
+// held, so that a removal later reaches exactly the folders made, through
+// the same held parents, whatever is renamed or linked on the path since. A
+// work folder's place is never made. DIR ends held where this run made it.
+RunFolder::Claim RunFolder::make_missing_folders(FileSystem::Made& made) {
+  std::vector<std::string> missing = {path_};
+  for (std::string folder = parent_path(path_);
+       !work_folder_ && !folder.empty() && files_.kind_of(folder) == FileSystem::Kind::kMissing;
+       folder = parent_path(folder)) {
+    missing.push_back(folder);
+    if (parent_path(folder) == folder) break;
+  }
+  const std::string top = parent_path(missing.back());
+  std::optional<FileSystem::Folder> parent = files_.open_folder(files_.resolved_path(top));
+  // TRANSLATORS: a path, then the system's words for why.
+  if (!parent) return fail(tr("cannot make the folder %s: %s"), missing.back());
+  for (auto folder = missing.rbegin(); folder != missing.rend(); ++folder) {
+    const bool last = folder + 1 == missing.rend();
+    const std::string name = file_name_of(*folder);
+    const FileSystem::Access access = !last          ? FileSystem::Access::kAsAnyNewFolder
+                                      : work_folder_ ? FileSystem::Access::kUsersAlone
+                                                     : FileSystem::Access::kWhileWorking;
+    made = files_.make_folder_in(*parent, name, access);
+    if (made == FileSystem::Made::kFailed) {
+      files_.close_folder(*parent);
+      return fail(tr("cannot make the folder %s: %s"), *folder);
+    }
+    std::optional<FileSystem::Identity> identity;
+    if (made == FileSystem::Made::kMade) identity = files_.identity_in(*parent, name);
+    const std::optional<FileSystem::Folder> opened = files_.open_folder_in(*parent, name);
+    // The parent stays held for as long as a folder made in it may go again.
+    const bool recorded = identity && opened && files_.identity_of(*opened) == identity;
+    if (recorded) {
+      made_folders_.push_back({*parent, name, *identity, *folder});
+    } else {
+      files_.close_folder(*parent);
+    }
+    if (!opened) {
+      if (last && made != FileSystem::Made::kMade) return open_folder();  // with the words for what is there
+      // TRANSLATORS: a path, then the system's words for why.
+      return fail(tr("cannot open the folder %s: %s"), *folder);
+    }
+    if (made == FileSystem::Made::kMade && !recorded) {
+      files_.close_folder(*opened);
+      return fail(tr("cannot open the folder %s: %s"), *folder);
+    }
+    parent = opened;
+  }
+  held_ = parent;
+  if (made != FileSystem::Made::kMade) close_folder();  // looked at again as a folder that was there
+  return Claim::kClaimed;
 }
 
 std::optional<std::string> RunFolder::look_before_claim(const std::string& path, std::string& first_step) {
@@ -133,13 +164,12 @@ std::optional<std::string> RunFolder::look_before_claim(const std::string& path,
     return format_message(tr("%s already exists and is not an empty directory"), {path_});
   if (open_folder() != Claim::kClaimed) return why_;  // with its reason
   std::optional<std::string> why;
-  const std::optional<bool> own = files_.is_users_own(*held_);
+  const std::optional<FileSystem::Owner> owner = files_.owner_of(*held_);
   const std::optional<std::vector<std::string>> names = files_.list_held(*held_);
-  if (!own || !names) {
+  if (!owner || !names) {
     why = format_message(tr("cannot read the folder %s: %s"), {path_, files_.last_error()});
-  } else if (!*own) {
+  } else if ((why = why_not_users_own(*owner))) {
     reason_ = Reason::kNotYours;
-    why = format_message(tr("%s is a folder that another user made; give a folder of your own"), {path_});
   } else if (has(*names, kRunMarker)) {
     why = look_at_marker(*names);
     // TRANSLATORS: what a look-only run would do first, a clause that tells
@@ -150,6 +180,24 @@ std::optional<std::string> RunFolder::look_before_claim(const std::string& path,
   }
   close_folder();
   return why;
+}
+
+std::optional<std::string> RunFolder::why_not_users_own(FileSystem::Owner owner) const {
+  switch (owner) {
+    case FileSystem::Owner::kUser:
+      return std::nullopt;
+    case FileSystem::Owner::kAnotherUser:
+      return format_message(tr("%s is a folder that another user made; give a folder of your own"), {path_});
+    case FileSystem::Owner::kOthersMayWrite:
+      break;
+  }
+  return format_message(
+      // TRANSLATORS: a folder of the user's whose permissions let other users
+      // rename or replace what is in it.
+      tr("others may make and remove files in %s, so they could change the split as it is made; give a "
+         "folder "
+         "that only you may change"),
+      {path_});
 }
 
 // Holds the marker where its lock can be taken, into held, and tells whose
@@ -181,6 +229,7 @@ std::optional<std::string> RunFolder::look_at_marker(const std::vector<std::stri
 RunFolder::~RunFolder() {
   if (marker_) files_.release(*marker_);
   close_folder();
+  for (const MadeFolder& folder : made_folders_) files_.close_folder(folder.parent);
 }
 
 // Everything in the folder is made, looked at and removed through the
@@ -217,6 +266,12 @@ RunFolder::Claim RunFolder::place_marker(const std::string& why_lost) {
     case FileSystem::Made::kFailed:
       // TRANSLATORS: a path, then the system's words for why.
       return fail(tr("cannot write in %s: %s"), path_);
+    case FileSystem::Made::kNotLocked:
+      return fail_with(format_message(
+          // TRANSLATORS: the run's marker file, then the system's words for
+          // why it cannot be locked.
+          tr("cannot lock %s: %s; without a lock, two runs could split into one folder at once"),
+          {path_of(kRunMarker), files_.last_error()}));
   }
   marker_ = held;
   marker_is_ours_ = true;
@@ -272,9 +327,15 @@ RunFolder::Claim RunFolder::take_over() {
   // An alias in the folder itself is one that an earlier version made.
   if (has(names, kDocumentAlias)) made_files_.emplace_back(kDocumentAlias);
   made_output_ = has(names, kOutputFolder);
+  if (made_output_) output_identity_ = files_.identity_in(*held_, std::string(kOutputFolder));
+  if (work_folder_ && !hold_work_folders_place()) return fail(tr("cannot open the folder %s: %s"), path_);
   if (!remove_pages()) {
+    // TRANSLATORS: a file or folder, then why it cannot be removed.
+    if (!failed_removal_.empty())
+      return fail_with(format_message(tr("cannot remove %s: %s"), {failed_removal_, removal_error_}));
     // TRANSLATORS: a path, then the system's words for why.
-    return fail(tr("cannot remove what an interrupted run left in %s: %s"), path_of(kOutputFolder));
+    return fail_with(format_message(tr("cannot remove what an interrupted run left in %s: %s"),
+                                    {path_of(kOutputFolder), removal_error_}));
   }
   for (const std::string& name : made_files_) {
     if (!remove(name)) {
@@ -285,9 +346,24 @@ RunFolder::Claim RunFolder::take_over() {
   made_files_.clear();
   if (!files_.rewrite_held_file(*marker_, marker_text(run_)))
     return fail(tr("cannot write in %s: %s"), path_);
-  remove_folder_ = work_folder_;  // a work folder goes with the run
   taken_over_ = path_;
   return Claim::kClaimed;
+}
+
+// A work folder taken over goes with the run, as one it made does: through
+// its place, held, and only while its name there leads to it.
+bool RunFolder::hold_work_folders_place() {
+  const std::optional<FileSystem::Folder> place =
+      files_.open_folder(files_.resolved_path(parent_path(path_)));
+  if (!place) return false;
+  const std::string name = file_name_of(path_);
+  const std::optional<FileSystem::Identity> identity = files_.identity_of(*held_);
+  if (!identity || files_.identity_in(*place, name) != identity) {
+    files_.close_folder(*place);
+    return false;
+  }
+  made_folders_.push_back({*place, name, *identity, path_});
+  return true;
 }
 
 // Why a folder whose marker has this owner is not taken over; nothing where
@@ -308,6 +384,11 @@ std::optional<std::string> RunFolder::why_not_taken_over(MarkerOwner owner, cons
       // TRANSLATORS: a folder, then the path of the run's marker file in it.
       return format_message(tr("%s holds a run's marker, but not as a plain file; check %s"),
                             {path_, marker});
+    case MarkerOwner::kUnopened:
+      // TRANSLATORS: a folder, the path of the run's marker file in it, and
+      // the system's words for why it cannot be opened.
+      return format_message(tr("cannot take over what a stopped run left in %s: cannot open %s: %s"),
+                            {path_, marker, system_words});
     case MarkerOwner::kUnusable:
       break;
   }
@@ -374,7 +455,7 @@ std::string RunFolder::why_not_a_leftover(const std::vector<std::string>& names)
     const FileSystem::Kind kind = files_.kind_in(*held_, name);
     bool as_a_run_makes = name == kRunMarker;
     if (name == kOutputFolder) {
-      as_a_run_makes = kind == FileSystem::Kind::kFolder && !files_.is_mount_point(path_of(name)) &&
+      as_a_run_makes = kind == FileSystem::Kind::kFolder && !files_.is_mount_point_in(*held_, name) &&
                        holds_only_pages(kOutputFolder);
     } else if (name == kDocumentAlias) {
       as_a_run_makes = kind == FileSystem::Kind::kFile || kind == FileSystem::Kind::kLink;
@@ -392,14 +473,18 @@ std::string RunFolder::why_not_a_leftover(const std::vector<std::string>& names)
 // Held from here on: on Windows nobody can rename or replace it while
 // djvused saves pages in it.
 bool RunFolder::make_output() {
-  if (!held_ || files_.make_folder_in(*held_, std::string(kOutputFolder)) != FileSystem::Made::kMade) {
+  const FileSystem::Access access =
+      work_folder_ ? FileSystem::Access::kUsersAlone : FileSystem::Access::kWhileWorking;
+  if (!held_ ||
+      files_.make_folder_in(*held_, std::string(kOutputFolder), access) != FileSystem::Made::kMade) {
     // TRANSLATORS: a path, then the system's words for why.
     why_ = format_message(tr("cannot make %s: %s"), {path_of(kOutputFolder), files_.last_error()});
     return false;
   }
   made_output_ = true;
+  output_identity_ = files_.identity_in(*held_, std::string(kOutputFolder));
   output_ = files_.open_folder_in(*held_, std::string(kOutputFolder));
-  if (output_) return true;
+  if (output_ && output_identity_ && files_.identity_of(*output_) == output_identity_) return true;
   // TRANSLATORS: a path, then the system's words for why.
   why_ = format_message(tr("cannot open %s: %s"), {path_of(kOutputFolder), files_.last_error()});
   return false;
@@ -506,20 +591,37 @@ bool RunFolder::remove_pages() {
     made_output_ = false;
     return true;
   }
-  if (kind != FileSystem::Kind::kFolder) return false;
-  const std::optional<FileSystem::Folder> output = files_.open_folder_in(*held_, name);
-  if (!output) return false;
+  const std::optional<FileSystem::Folder> output =
+      kind == FileSystem::Kind::kFolder ? files_.open_folder_in(*held_, name) : std::nullopt;
+  const std::optional<FileSystem::Identity> identity = output ? files_.identity_of(*output) : std::nullopt;
+  // Only the output folder this run made, or took over, is emptied.
+  if (!identity || identity != output_identity_) {
+    if (output) files_.close_folder(*output);
+    // TRANSLATORS: why a folder's pages are not removed, after "cannot
+    // remove what an interrupted run left in DIR/output: ".
+    removal_error_ = tr("it is no longer the folder the run made");
+    return false;
+  }
   const std::optional<std::vector<std::string>> pages = files_.list_held(*output);
   bool removed = pages.has_value();
+  if (!pages) removal_error_ = files_.last_error();
   for (const std::string& page : pages.value_or(std::vector<std::string>())) {
-    if (page == kDocumentAlias
-            ? !remove_in(*output, page)
-            : !is_page_file_name(page) || files_.kind_in(*output, page) != FileSystem::Kind::kFile ||
-                  !files_.remove_file_in(*output, page))
-      removed = false;
+    const bool gone = page == kDocumentAlias ? remove_in(*output, page)
+                                             : is_page_file_name(page) &&
+                                                   files_.kind_in(*output, page) == FileSystem::Kind::kFile &&
+                                                   files_.remove_file_in(*output, page);
+    if (gone || !removed) continue;
+    // The first page that stays is what the words name.
+    removed = false;
+    removal_error_ = page == kDocumentAlias ? removal_error_ : files_.last_error();
+    failed_removal_ = join_path(path_of(kOutputFolder), page);
   }
   files_.close_folder(*output);
-  removed = files_.remove_folder_in(*held_, name) && removed;
+  if (removed && !files_.remove_folder_in(*held_, name, *identity)) {
+    removed = false;
+    removal_error_ = files_.last_error();
+    failed_removal_ = path_of(kOutputFolder);
+  }
   if (removed) made_output_ = made_alias_ = false;
   return removed;
 }
@@ -536,7 +638,25 @@ bool RunFolder::let_marker_go(bool nothing_else_stays) {
   return !ours;
 }
 
+bool RunFolder::still_holds_marker() {
+  if (!marker_ || !marker_is_ours_ || !held_ || files_.is_held_at(*marker_, *held_, std::string(kRunMarker)))
+    return true;
+  marker_is_ours_ = false;  // not this run's to remove either
+  why_ = format_message(
+      // TRANSLATORS: the run's marker file, the system's words for why it
+      // is not the one this run made, as where another run took the folder
+      // over, and the folder.
+      tr("could not remove %s: it is not the marker this run made (%s), so nothing in %s is removed"),
+      {path_of(kRunMarker), files_.last_error(), path_});
+  return false;
+}
+
 bool RunFolder::remove_run_files() {
+  if (!still_holds_marker()) {
+    let_marker_go(false);
+    close_folder();
+    return false;
+  }
   bool removed = true;
   if (made_alias_ && !(output_ && remove_in(*output_, kDocumentAlias))) {
     // TRANSLATORS: a file, then why it cannot be removed.
@@ -572,22 +692,28 @@ bool RunFolder::remove_run_files() {
 }
 
 bool RunFolder::remove_all() {
-  const bool folder_is_the_runs = remove_folder_ || made_folder();
-  bool removed = remove_pages();
-  for (auto name = made_files_.rbegin(); name != made_files_.rend(); ++name)
-    removed = remove(*name) && removed;
+  const bool folder_is_the_runs = made_folder();
+  bool removed = still_holds_marker() && remove_pages();
+  if (removed) {
+    for (auto name = made_files_.rbegin(); name != made_files_.rend(); ++name)
+      removed = remove(*name) && removed;
+  }
   made_files_.clear();
   removed = let_marker_go(removed) && removed;
+  std::optional<std::vector<std::string>> left;
+  if (held_) left = files_.list_held(*held_);
   close_folder();
-  if (removed) {
-    if (remove_folder_ && made_folders_.empty()) files_.remove_folder(path_);
-    for (auto folder = made_folders_.rbegin(); folder != made_folders_.rend(); ++folder) {
-      files_.remove_folder(*folder);
+  // Each folder it made goes from the one above it, held since: the folder
+  // first, then the hold of the one it was made in.
+  bool folder_removed = false;
+  for (auto folder = made_folders_.rbegin(); folder != made_folders_.rend(); ++folder) {
+    if (removed) {
+      removed = files_.remove_folder_in(folder->parent, folder->name, folder->identity);
+      if (folder->path == path_) folder_removed = removed;
     }
+    files_.close_folder(folder->parent);
   }
   made_folders_.clear();
-  remove_folder_ = false;
-  if (path_.empty() || files_.kind_of(path_) == FileSystem::Kind::kMissing) return true;
-  const std::optional<std::vector<std::string>> left = files_.list_folder(path_);
+  if (path_.empty() || folder_removed || files_.kind_of(path_) == FileSystem::Kind::kMissing) return true;
   return removed && !folder_is_the_runs && left && left->empty();
 }

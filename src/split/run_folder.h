@@ -97,10 +97,20 @@ class RunFolder {
   // when nothing of it is left. Where something stays, so does the marker.
   bool remove_all();
   // Whether the run made the folder itself.
-  bool made_folder() const { return !made_folders_.empty() && made_folders_.back() == path_; }
+  bool made_folder() const { return !made_folders_.empty() && made_folders_.back().path == path_; }
 
  private:
   Claim claim_folder();
+  // Makes DIR, with its missing parents, through held folders; made tells
+  // whether DIR itself was made now.
+  Claim make_missing_folders(FileSystem::Made& made);
+  bool hold_work_folders_place();
+  // Whether the marker at its name is still the one this run made or took
+  // over; where not, says so in why(), and the run removes nothing there.
+  bool still_holds_marker();
+  // Why a folder with this owner is not this user's to split into; nothing
+  // where it is.
+  std::optional<std::string> why_not_users_own(FileSystem::Owner owner) const;
   // Holds the folder open; refuses a link.
   Claim open_folder();
   void close_folder();
@@ -139,16 +149,25 @@ class RunFolder {
   // over with the leftover; not a marker it looked at and refused.
   bool marker_is_ours_ = false;
   bool work_folder_ = false;
-  bool remove_folder_ = false;             // a work folder goes, made or taken over
-  std::vector<std::string> made_folders_;  // missing parents, then the folder, as made
-  std::vector<std::string> made_files_;    // names in the folder
+  // A folder the run made, or a work folder it took over: it goes through
+  // its parent, held, only while its name there leads to it.
+  struct MadeFolder {
+    FileSystem::Folder parent;
+    std::string name;
+    FileSystem::Identity identity;
+    std::string path;
+  };
+  std::vector<MadeFolder> made_folders_;                 // missing parents, then the folder, as made
+  std::vector<std::string> made_files_;                  // names in the folder
+  std::optional<FileSystem::Identity> output_identity_;  // of output as made or taken over
   bool made_output_ = false;
   bool made_alias_ = false;  // in output
   std::string why_;
   Reason reason_ = Reason::kNone;
   std::string taken_over_;
   std::string document_;
-  std::string removal_error_;  // why remove() last returned false
+  std::string removal_error_;   // why remove() last returned false
+  std::string failed_removal_;  // the first page that remove_pages could not remove
 };
 
 #endif  // DJVU_SPLIT_SCRIPT_RUN_FOLDER_H_

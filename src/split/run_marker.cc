@@ -63,8 +63,10 @@ MarkerOwner marker_owner(FileSystem::Hold hold, bool still_named) {
       return MarkerOwner::kGone;
     case FileSystem::Hold::kNotAFile:
       return MarkerOwner::kNotAMarker;
-    case FileSystem::Hold::kFailed:
+    case FileSystem::Hold::kNotLocked:
       break;
+    case FileSystem::Hold::kFailed:
+      return MarkerOwner::kUnopened;
   }
   return MarkerOwner::kUnusable;
 }

@@ -29,7 +29,8 @@ enum class MarkerOwner {
   kLiveRun,     // another process holds it
   kGone,        // removed, or replaced, since it was looked at
   kNotAMarker,  // a link, a folder or a device in its place
-  kUnusable,    // the system refused it: no lock there, or not this user's to change
+  kUnopened,    // the system refused to open it, as for an immutable file
+  kUnusable,    // opened, but no lock there: none on that file system, or another lock than a run's
 };
 // hold: how the hold went; still_named: whether, once held, the marker's
 // name still leads to the file that is held.

@@ -257,16 +257,6 @@ bool FakeFileSystem::erase_file(const std::string& path) {
   return true;
 }
 
-bool FakeFileSystem::remove_folder(const std::string& path) {
-  if (refused("remove_folder", path)) return false;
-  const std::string resolved = resolve(path, false);
-  const auto entry = entries.find(resolved);
-  if (entry == entries.end() || !entry->second.folder) return failed("Not a directory");
-  if (below(resolved).size() != 1) return failed("Directory not empty");
-  entries.erase(entry);
-  return true;
-}
-
 std::optional<std::string> FakeFileSystem::read_file(const std::string& path, std::size_t max_bytes) {
   if (refused("read_file", path)) return std::nullopt;
   const auto entry = entries.find(resolve(path, true));
@@ -307,6 +297,7 @@ bool FakeFileSystem::store(const std::string& path, std::string_view contents) {
   std::size_t taken = contents.size();
   if (free_space) taken = std::min(taken, *free_space);
   entries[path] = {false, std::string(contents.substr(0, taken)), "", false};
+  durable.erase(path);
   if (changes_unseen.count(path) != 0 && taken > 0) entries[path].contents.back() ^= 1;
   if (free_space) *free_space -= taken;
   return taken == contents.size() || failed("No space left on device");
@@ -324,11 +315,43 @@ bool FakeFileSystem::link_document(const std::string& document, Folder folder, c
   return true;
 }
 
-std::optional<bool> FakeFileSystem::is_users_own(Folder folder) {
+std::optional<FileSystem::Owner> FakeFileSystem::owner_of(Folder folder) {
   const auto held = open_folders_.find(folder);
   const std::string path = held == open_folders_.end() ? "" : path_of_id(held->second);
-  if (refused("is_users_own", path) || path.empty()) return std::nullopt;
-  return others_folders.count(path) == 0;
+  if (refused("owner_of", path) || path.empty()) return std::nullopt;
+  if (others_folders.count(path) != 0) return Owner::kAnotherUser;
+  return shared_folders.count(path) != 0 ? Owner::kOthersMayWrite : Owner::kUser;
+}
+
+std::optional<FileSystem::Identity> FakeFileSystem::identity_of(std::intptr_t handle) {
+  if (const auto held = open_folders_.find(handle); held != open_folders_.end())
+    return Identity{1, static_cast<std::uint64_t>(held->second)};
+  if (const auto hold = holds_.find(handle); hold != holds_.end())
+    return Identity{1, static_cast<std::uint64_t>(hold->second)};
+  if (const auto reader = readers_.find(handle); reader != readers_.end() && has(reader->second))
+    return Identity{1, static_cast<std::uint64_t>(id_of(entries[reader->second]))};
+  failed("Bad file descriptor");
+  return std::nullopt;
+}
+
+std::optional<FileSystem::Identity> FakeFileSystem::identity_in(Folder folder, const std::string& name) {
+  const std::string path = path_in(folder, name);
+  if (refused("identity_in", path)) return std::nullopt;
+  if (path.empty() || !has(path)) {
+    failed("No such file or directory");
+    return std::nullopt;
+  }
+  return Identity{1, static_cast<std::uint64_t>(id_of(entries[path]))};
+}
+
+std::optional<FileSystem::Identity> FakeFileSystem::identity_at(const std::string& path) {
+  const std::string resolved = resolve(path, true);
+  if (refused("identity_at", resolved)) return std::nullopt;
+  if (!has(resolved)) {
+    failed("No such file or directory");
+    return std::nullopt;
+  }
+  return Identity{1, static_cast<std::uint64_t>(id_of(entries[resolved]))};
 }
 
 std::string FakeFileSystem::absolute_path(const std::string& path) {
@@ -376,7 +399,7 @@ FileSystem::Made FakeFileSystem::make_held_file(Folder folder, const std::string
   };
   if (refused("lock", resolved)) {
     if (made()) entries.erase(resolved);
-    return Made::kFailed;
+    return Made::kNotLocked;
   }
   // Taken by another caller in between, and perhaps done with and removed.
   if (!lock(id, held) || !made()) {
@@ -408,7 +431,7 @@ FileSystem::Hold FakeFileSystem::hold_file(Folder folder, const std::string& nam
   }
   if (entry->second.folder || !entry->second.link_to.empty()) return Hold::kNotAFile;
   const int id = id_of(entry->second);
-  if (refused("lock", path)) return Hold::kFailed;
+  if (refused("lock", path)) return Hold::kNotLocked;
   if (!lock(id, held)) {
     failed("Resource temporarily unavailable");
     return Hold::kHeldElsewhere;
@@ -468,7 +491,16 @@ bool FakeFileSystem::remove_held_file(Held held, Folder folder, const std::strin
 
 void FakeFileSystem::release(Held held) { holds_.erase(held); }
 
+namespace {
+
+// The root folder, which always exists and is no entry.
+constexpr int kRootId = -1;
+bool is_root(const std::string& path) { return path == "/" || path == "\\"; }
+
+}  // namespace
+
 std::string FakeFileSystem::path_of_id(int id) const {
+  if (id == kRootId) return "/";
   for (const auto& [path, entry] : entries) {
     if (entry.id == id) return path;
   }
@@ -482,6 +514,11 @@ std::string FakeFileSystem::path_in(Folder folder, const std::string& name) cons
 }
 
 std::optional<FileSystem::Folder> FakeFileSystem::open_folder_at(const std::string& path) {
+  if (is_root(path)) {
+    const Folder folder = next_hold_++;
+    open_folders_[folder] = kRootId;
+    return folder;
+  }
   const auto entry = entries.find(path);
   if (entry == entries.end()) {
     failed("No such file or directory");
@@ -507,12 +544,33 @@ std::optional<FileSystem::Folder> FakeFileSystem::open_folder_in(Folder folder, 
   return open_folder_at(path);
 }
 
-FileSystem::Made FakeFileSystem::make_folder_in(Folder folder, const std::string& name) {
+FileSystem::Made FakeFileSystem::make_folder_in(Folder folder, const std::string& name, Access access) {
   const std::string path = path_in(folder, name);
   if (refused("make_folder_in", path)) return Made::kFailed;
   const Made free = free_for_new_entry(path);
-  if (free == Made::kMade) entries[path] = {true, "", "", false};
+  if (free == Made::kMade) {
+    entries[path] = {true, "", "", false};
+    if (access != Access::kAsAnyNewFolder) private_folders.insert(path);
+  }
   return free;
+}
+
+bool FakeFileSystem::give_usual_access(Folder folder) {
+  const auto held = open_folders_.find(folder);
+  const std::string path = held == open_folders_.end() ? "" : path_of_id(held->second);
+  if (refused("give_usual_access", path)) return false;
+  if (path.empty()) return failed("Bad file descriptor");
+  private_folders.erase(path);
+  return true;
+}
+
+bool FakeFileSystem::make_durable(Folder folder) {
+  const auto held = open_folders_.find(folder);
+  const std::string path = held == open_folders_.end() ? "" : path_of_id(held->second);
+  if (refused("make_durable", path)) return false;
+  if (path.empty()) return failed("Bad file descriptor");
+  for (const std::string& below_it : below(path)) durable.insert(below_it);
+  return true;
 }
 
 FileSystem::Kind FakeFileSystem::kind_in(Folder folder, const std::string& name) {
@@ -634,6 +692,8 @@ FileSystem::Made FakeFileSystem::rename_in(Folder folder, const std::string& fro
   Entry moved = entry->second;
   entries.erase(entry);
   entries[target] = std::move(moved);
+  durable.erase(source);
+  durable.erase(target);
   return Made::kMade;
 }
 
@@ -642,12 +702,14 @@ bool FakeFileSystem::remove_file_in(Folder folder, const std::string& name) {
   return !refused("remove_file_in", path) && erase_file(path);
 }
 
-bool FakeFileSystem::remove_folder_in(Folder folder, const std::string& name) {
+bool FakeFileSystem::remove_folder_in(Folder folder, const std::string& name, const Identity& made) {
   const std::string path = path_in(folder, name);
   if (refused("remove_folder_in", path)) return false;
   const auto entry = entries.find(path);
   if (entry == entries.end() || !entry->second.folder || !entry->second.link_to.empty())
     return failed("Not a directory");
+  if (Identity{1, static_cast<std::uint64_t>(id_of(entry->second))} != made)
+    return failed("Stale file handle");
   if (below(path).size() != 1) return failed("Directory not empty");
   entries.erase(entry);
   return true;

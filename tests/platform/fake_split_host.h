@@ -63,10 +63,16 @@ class FakeFileSystem final : public FileSystem {
   // Whether a held file is let go before it is removed, as on Windows,
   // where another process may take it in between.
   bool lets_go_before_removing = false;
-  // Folders that another user made, and folders where another file system
-  // is mounted.
+  // Folders that another user made, folders of the user's that others may
+  // write in, and folders where another file system is mounted.
   std::set<std::string> others_folders;
+  std::set<std::string> shared_folders;
   std::set<std::string> mount_points;
+  // Folders made for the user alone, until given the usual access.
+  std::set<std::string> private_folders;
+  // Every file and folder that make_durable has flushed since it last
+  // changed: a power cut keeps these, and loses the rest's bytes.
+  std::set<std::string> durable;
   // Bytes that writes may still add; a write that does not fit takes what
   // fits and fails.
   std::optional<std::size_t> free_space;
@@ -85,16 +91,19 @@ class FakeFileSystem final : public FileSystem {
   Kind entry_kind(const std::string& path) override;
   Made make_folder(const std::string& path) override;
   std::optional<std::vector<std::string>> list_folder(const std::string& path) override;
-  bool remove_folder(const std::string& path) override;
   std::optional<std::string> read_file(const std::string& path, std::size_t max_bytes) override;
   // As on POSIX: nothing more to try once a plain removal failed.
   bool remove_alias(Folder, const std::string&, const std::string&) override { return false; }
   std::string absolute_path(const std::string& path) override;
   std::string resolved_path(const std::string& path) override { return resolve(path, true); }
-  std::optional<bool> is_users_own(Folder folder) override;
-  bool is_mount_point(const std::string& folder) override {
-    return !refused("is_mount_point", folder) && mount_points.count(resolve(folder, false)) != 0;
+  std::optional<Owner> owner_of(Folder folder) override;
+  bool is_mount_point_in(Folder folder, const std::string& name) override {
+    const std::string path = path_in(folder, name);
+    return !refused("is_mount_point_in", path) && mount_points.count(path) != 0;
   }
+  std::optional<Identity> identity_of(std::intptr_t handle) override;
+  std::optional<Identity> identity_in(Folder folder, const std::string& name) override;
+  std::optional<Identity> identity_at(const std::string& path) override;
   std::string last_error() override { return error_; }
   std::optional<Reader> open_to_read(const std::string& path) override;
   bool read_at(Reader reader, std::uint64_t offset, std::size_t size, std::string& into) override;
@@ -112,7 +121,9 @@ class FakeFileSystem final : public FileSystem {
   std::optional<Folder> open_folder(const std::string& path) override;
   std::optional<Folder> open_folder_in(Folder folder, const std::string& name) override;
   void close_folder(Folder folder) override { open_folders_.erase(folder); }
-  Made make_folder_in(Folder folder, const std::string& name) override;
+  Made make_folder_in(Folder folder, const std::string& name, Access access) override;
+  bool give_usual_access(Folder folder) override;
+  bool make_durable(Folder folder) override;
   Kind kind_in(Folder folder, const std::string& name) override;
   std::optional<std::vector<std::string>> list_held(Folder folder) override;
   std::optional<std::vector<std::string>> list_held_files(Folder folder) override;
@@ -123,7 +134,7 @@ class FakeFileSystem final : public FileSystem {
   bool move_file_between(Folder from, const std::string& name, Folder to) override;
   Made rename_in(Folder folder, const std::string& from, const std::string& to) override;
   bool remove_file_in(Folder folder, const std::string& name) override;
-  bool remove_folder_in(Folder folder, const std::string& name) override;
+  bool remove_folder_in(Folder folder, const std::string& name, const Identity& made) override;
   // How many folders this file system's callers hold open.
   std::size_t open_folders() const { return open_folders_.size(); }
   // Renames a folder with all it holds, as another process may at any time.

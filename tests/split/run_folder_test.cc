@@ -75,9 +75,16 @@ TEST(RunFolder, TakesOverWhatARunKilledOutrightLeftAndNothingElse) {
          l.files.hold_elsewhere(marker);
        },
        false, "another run is splitting into " + dir + " (process 99 on nas)"},
-      {"a marker this user may not change",
+      {"a marker that cannot be opened, as an immutable one",
        [&](Library& l) {
          l.files.refuse = [](const std::string& call) { return call.rfind("hold_file", 0) == 0; };
+       },
+       false,
+       "cannot take over what a stopped run left in " + dir + ": cannot open " + marker +
+           ": Input/output error"},
+      {"a marker that the system gives no lock on",
+       [&](Library& l) {
+         l.files.refuse = [](const std::string& call) { return call.rfind("lock ", 0) == 0; };
        },
        false,
        "cannot take over what a stopped run left in " + dir + ": cannot lock " + marker +

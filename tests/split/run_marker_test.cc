@@ -46,7 +46,8 @@ TEST(RunMarker, TellsItsRunsLifeByTheLockAlone) {
       {FileSystem::Hold::kHeldElsewhere, false, MarkerOwner::kLiveRun},
       {FileSystem::Hold::kMissing, false, MarkerOwner::kGone},
       {FileSystem::Hold::kNotAFile, false, MarkerOwner::kNotAMarker},
-      {FileSystem::Hold::kFailed, false, MarkerOwner::kUnusable},
+      {FileSystem::Hold::kFailed, false, MarkerOwner::kUnopened},
+      {FileSystem::Hold::kNotLocked, true, MarkerOwner::kUnusable},
   };
   for (const Case& test : cases) {
     EXPECT_EQ(marker_owner(test.hold, test.still_named), test.owner)
