@@ -4,6 +4,7 @@
 #include <charconv>
 #include <iterator>
 
+#include "djvu/saved_page_check.h"
 #include "messages/messages.h"
 #include "platform/paths.h"
 #include "split/split_script_text.h"
@@ -318,14 +319,20 @@ RunFolder::Claim RunFolder::take_over() {
   const std::optional<std::vector<std::string>> listed = files_.list_held(*held_);
   if (!listed) return fail(tr("cannot read the folder %s: %s"), path_);
   const std::vector<std::string>& names = *listed;
-  if (has(names, kSplitScriptFileName)) return end_finished_split(names);
-  if (std::string why = why_not_a_leftover(names); !why.empty()) return refuse(std::move(why));
+  const bool unfinished_script = has(names, kSplitScriptFileName) && script_is_unfinished();
+  if (has(names, kSplitScriptFileName) && !unfinished_script) return end_finished_split(names);
+  std::vector<std::string> others;
+  std::copy_if(names.begin(), names.end(), std::back_inserter(others),
+               [&](const std::string& name) { return !unfinished_script || name != kSplitScriptFileName; });
+  if (std::string why = why_not_a_leftover(others); !why.empty()) return refuse(std::move(why));
   // The leftover is this run's from here on: what of it stays, stays with
   // the marker.
   marker_is_ours_ = true;
   made_files_.clear();
   // An alias in the folder itself is one that an earlier version made.
   if (has(names, kDocumentAlias)) made_files_.emplace_back(kDocumentAlias);
+  if (has(names, kScriptBeingWritten)) made_files_.emplace_back(kScriptBeingWritten);
+  if (unfinished_script) made_files_.emplace_back(kSplitScriptFileName);
   made_output_ = has(names, kOutputFolder);
   if (made_output_) output_identity_ = files_.identity_in(*held_, std::string(kOutputFolder));
   if (work_folder_ && !hold_work_folders_place()) return fail(tr("cannot open the folder %s: %s"), path_);
@@ -425,6 +432,11 @@ RunFolder::Claim RunFolder::end_finished_split(const std::vector<std::string>& n
     std::int32_t page = 0;
     const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), page);
     whole = whole && error == std::errc() && page > 0 && page_name(page) == name;
+    // Judged by what each page holds, not by its name alone: a power cut
+    // may have cut a page short that was never flushed.
+    const std::optional<std::string> bytes =
+        whole ? files_.read_file_in(*output, name, SIZE_MAX) : std::nullopt;
+    whole = bytes && check_saved_page(*bytes) == SavedPage::kWhole;
     pages.push_back(page);
   }
   std::sort(pages.begin(), pages.end());
@@ -458,7 +470,9 @@ std::string RunFolder::why_not_a_leftover(const std::vector<std::string>& names)
       as_a_run_makes = kind == FileSystem::Kind::kFolder && !files_.is_mount_point_in(*held_, name) &&
                        holds_only_pages(kOutputFolder);
     } else if (name == kDocumentAlias) {
-      as_a_run_makes = kind == FileSystem::Kind::kFile || kind == FileSystem::Kind::kLink;
+      as_a_run_makes = is_document_alias(*held_, name);
+    } else if (name == kScriptBeingWritten) {
+      as_a_run_makes = kind == FileSystem::Kind::kFile;
     }
     if (!as_a_run_makes) {
       // TRANSLATORS: a folder, then the path of something in it.
@@ -535,15 +549,35 @@ FileSystem::Made RunFolder::name_page(std::int32_t page, const std::string& name
 }
 
 bool RunFolder::write_script(std::string_view script) {
-  const FileSystem::Made made = held_
-                                    ? files_.write_new_file(*held_, std::string(kSplitScriptFileName), script)
-                                    : FileSystem::Made::kFailed;
-  if (made == FileSystem::Made::kMade) return true;
-  // TRANSLATORS: a path, then the system's words for why.
-  why_ = format_message(tr("cannot write %s: %s"), {path_of(kSplitScriptFileName), files_.last_error()});
-  // What a write cut short left is this run's.
-  if (made == FileSystem::Made::kFailed) made_files_.emplace_back(kSplitScriptFileName);
-  return false;
+  const std::string being_written(kScriptBeingWritten);
+  const auto failed = [&](const std::string& path) {
+    // TRANSLATORS: a path, then the system's words for why.
+    why_ = format_message(tr("cannot write %s: %s"), {path, files_.last_error()});
+    return false;
+  };
+  // The pages are on the disk before anything marks them finished.
+  if (!held_ || !output_ || !files_.make_durable(*output_)) return failed(path_of(kOutputFolder));
+  const FileSystem::Made made = files_.write_new_file(*held_, being_written, script);
+  // What a write cut short left, or one an ended run left, is this run's.
+  if (made != FileSystem::Made::kMade) {
+    if (made == FileSystem::Made::kFailed) made_files_.push_back(being_written);
+    return failed(path_of(kSplitScriptFileName));
+  }
+  made_files_.push_back(being_written);
+  if (files_.rename_in(*held_, being_written, std::string(kSplitScriptFileName)) != FileSystem::Made::kMade)
+    return failed(path_of(kSplitScriptFileName));
+  // In place, the script goes again with the rest where the split fails yet.
+  made_files_.back() = kSplitScriptFileName;
+  if (!files_.make_durable(*held_)) return failed(path_of(kSplitScriptFileName));
+  // Private while the run worked in them, they are the user's as usual now.
+  if (!files_.give_usual_access(*output_) || (made_folder() && !files_.give_usual_access(*held_))) {
+    // TRANSLATORS: a folder, then the system's words for why.
+    why_ =
+        format_message(tr("cannot give %s the access of any new folder: %s"), {path_, files_.last_error()});
+    return false;
+  }
+  made_files_.pop_back();
+  return true;
 }
 
 bool RunFolder::holds_only_pages(std::string_view folder) {
@@ -552,12 +586,47 @@ bool RunFolder::holds_only_pages(std::string_view folder) {
   const std::optional<std::vector<std::string>> pages = files_.list_held(*output);
   const bool only_pages = pages && std::all_of(pages->begin(), pages->end(), [&](const std::string& page) {
                             const FileSystem::Kind kind = files_.kind_in(*output, page);
-                            if (page == kDocumentAlias)
-                              return kind == FileSystem::Kind::kFile || kind == FileSystem::Kind::kLink;
+                            if (page == kDocumentAlias) return is_document_alias(*output, page);
                             return is_page_file_name(page) && kind == FileSystem::Kind::kFile;
                           });
   files_.close_folder(*output);
   return only_pages;
+}
+
+bool RunFolder::is_document_alias(FileSystem::Folder folder, const std::string& name) {
+  const FileSystem::Kind kind = files_.kind_in(folder, name);
+  if (kind == FileSystem::Kind::kLink) return true;  // removing a link loses nothing
+  if (kind != FileSystem::Kind::kFile || document_.empty()) return false;
+  const std::optional<FileSystem::Identity> alias = files_.identity_in(folder, name);
+  return alias && alias == files_.identity_at(document_);
+}
+
+bool RunFolder::script_is_unfinished() {
+  const std::optional<FileSystem::Folder> output = files_.open_folder_in(*held_, std::string(kOutputFolder));
+  std::vector<std::int32_t> pages;
+  if (output) {
+    for (const std::string& name : files_.list_held_files(*output).value_or(std::vector<std::string>())) {
+      std::int32_t page = 0;
+      const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), page);
+      if (error == std::errc() && page > 0 && page_name(page) == name) pages.push_back(page);
+    }
+    files_.close_folder(*output);
+  }
+  std::sort(pages.begin(), pages.end());
+  const std::string whole = split_script_text_of(pages);
+  const std::optional<std::string> script =
+      files_.read_file_in(*held_, std::string(kSplitScriptFileName), whole.size() + 1);
+  if (!script) return false;
+  if (script->empty()) return true;
+  if (script->size() >= whole.size() || whole.compare(0, script->size(), *script) != 0) return false;
+  // A script that ends where a page's lines end is a whole one of fewer
+  // pages, as a finished split with a page added since holds: not cut short.
+  std::size_t page_ends_at = 0;
+  for (const std::int32_t page : pages) {
+    page_ends_at += split_script_text_of({page}).size();
+    if (page_ends_at == script->size()) return false;
+  }
+  return true;
 }
 
 bool RunFolder::remove_in(FileSystem::Folder folder, std::string_view name) {
@@ -571,6 +640,13 @@ bool RunFolder::remove_in(FileSystem::Folder folder, std::string_view name) {
   if (kind != FileSystem::Kind::kFile && !(kind == FileSystem::Kind::kLink && name == kDocumentAlias)) {
     // TRANSLATORS: why a file cannot be removed, after "cannot remove FILE: ".
     removal_error_ = tr("not a plain file");
+    return false;
+  }
+  // A plain file with the alias's name is the run's only where it is the
+  // document itself under a second name, or the copy this run made.
+  if (name == kDocumentAlias && !made_alias_ && !is_document_alias(folder, entry)) {
+    // TRANSLATORS: why a file cannot be removed, after "cannot remove FILE: ".
+    removal_error_ = tr("it is not the document's link, so it may be yours");
     return false;
   }
   if (files_.remove_file_in(folder, entry)) return true;

@@ -17,6 +17,9 @@
 // djvused cannot be given the document's own name, the name it opens the
 // document by.
 inline constexpr std::string_view kDocumentAlias = "document.djvu";
+// The script as it is written, before it is renamed into place: a split is
+// finished exactly when its script has its own name.
+inline constexpr std::string_view kScriptBeingWritten = ".djvu-split-document-script";
 
 // A folder that a run works in, DIR or a work folder with a plain name: the
 // only code that makes a run's files and folders, and the only code that
@@ -87,8 +90,10 @@ class RunFolder {
   // that name; the split is finished, so the pages are no longer taken
   // over: kAlreadyThere, or kFailed with why(), where it keeps its number.
   FileSystem::Made name_page(std::int32_t page, const std::string& name);
-  // The split is whole: its script, script.txt, marks it as finished, so
-  // that no later run takes the folder over.
+  // The split is whole: its pages are flushed to the disk, then its script,
+  // written under kScriptBeingWritten and renamed script.txt, marks it as
+  // finished, so that no later run takes the folder over; the folders the
+  // run made get the access of any new folder there.
   bool write_script(std::string_view script);
   // Removes what only the run needed, and the marker last; false, with
   // why(), when something stays, and the marker with it.
@@ -116,6 +121,14 @@ class RunFolder {
   void close_folder();
   // Whether a folder in it holds page files and nothing else.
   bool holds_only_pages(std::string_view folder);
+  // Whether NAME in FOLDER is the document's alias as a run makes it: a
+  // link, or the document itself under a second name; never a file that may
+  // be the user's.
+  bool is_document_alias(FileSystem::Folder folder, const std::string& name);
+  // Whether script.txt is one a run was killed while writing (an earlier
+  // version wrote it in place): empty, or the start of the script of the
+  // pages in output.
+  bool script_is_unfinished();
   Claim place_marker(const std::string& why_lost);
   void take_path(const std::string& path);
   MarkerOwner hold_marker(std::optional<FileSystem::Held>& held, std::string& system_words);

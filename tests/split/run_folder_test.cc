@@ -89,9 +89,25 @@ TEST(RunFolder, TakesOverWhatARunKilledOutrightLeftAndNothingElse) {
        false,
        "cannot take over what a stopped run left in " + dir + ": cannot lock " + marker +
            ": Input/output error"},
-      {"a finished split whose marker stayed",
-       [&](Library& l) { l.files.add_file(join_path(dir, "script.txt"), "select 1\r\n"); }, false,
-       dir + " holds a finished split whose marker stayed"},
+      {"a script cut short as it was written",
+       [&](Library& l) { l.files.add_file(join_path(dir, "script.txt"), "select 1\r\n"); }, true,
+       "removed what an interrupted run left in " + dir},
+      {"an empty script", [&](Library& l) { l.files.add_file(join_path(dir, "script.txt"), ""); }, true,
+       "removed what an interrupted run left in " + dir},
+      {"a script that was being written under its own name",
+       [&](Library& l) { l.files.add_file(join_path(dir, ".djvu-split-document-script"), "select"); }, true,
+       "removed what an interrupted run left in " + dir},
+      {"a whole script, whose page is not what the document gives",
+       [&](Library& l) { l.files.add_file(join_path(dir, "script.txt"), expected_script(1)); }, false,
+       dir + " holds a"},
+      {"a file of the user's under the name of the document's alias",
+       [&](Library& l) { l.files.add_file(join_path(dir, "document.djvu"), fake_document(3)); }, false,
+       join_path(dir, "document.djvu") + ", which is not what a run makes there"},
+      {"a file of the user's under that name in output",
+       [&](Library& l) {
+         l.files.add_file(join_path(join_path(dir, "output"), "document.djvu"), "the user's");
+       },
+       false, join_path(dir, "output") + ", which is not what a run makes there"},
       {"a file of the user's",
        [&](Library& l) { l.files.add_file(join_path(dir, "notes.txt"), "the user's"); }, false,
        join_path(dir, "notes.txt") + ", which is not what a run makes there; check it"},
@@ -123,7 +139,7 @@ TEST(RunFolder, TakesOverWhatARunKilledOutrightLeftAndNothingElse) {
     SCOPED_TRACE(test.what);
     Library library;
     library.files.add_file(marker, marker_of("this-machine", "77"));
-    library.files.add_file(join_path(dir, "document.djvu"), fake_document(3));
+    library.files.add_link(join_path(dir, "document.djvu"), library.book);
     library.files.add_file(page_in(dir, 1), "AT&T");
     test.arrange(library);
     const auto before = library.files.entries;
