@@ -87,6 +87,10 @@ void DocumentSplit::read_ahead() {
 
 void DocumentSplit::begin() {
   if (!look_again() || refused_before_claim() || ended_as_finished()) return;
+  split_unless_refused();
+}
+
+void DocumentSplit::split_unless_refused() {
   if (!document_ && !djvused_can_split()) return;
   folders_.set_document(absolute_);
   if (host_.dry_run) {
@@ -188,11 +192,9 @@ bool DocumentSplit::ended_as_finished() {
   std::optional<FinishedSplit> finished = FinishedSplit::look(host_.files, folders_.path());
   if (!finished) return false;
   if (document_) {
-    if (take_pages(document_->page_count())) {
-      name_from_directory();
-      judge_finished_split(*finished);
-    }
-    return true;
+    if (!take_pages(document_->page_count())) return true;
+    name_from_directory();
+    return judge_finished_split(*finished);
   }
   if (!djvused_can_split()) return true;
   // Where djvused cannot be given the document's name, the claim refuses
@@ -210,13 +212,18 @@ void DocumentSplit::check_finished_split() {
            Reason::kNotEmpty);
     return;
   }
-  judge_finished_split(*finished);
+  if (judge_finished_split(*finished)) return;
+  finished.reset();  // its marker let go, for the claim to take over
+  split_unless_refused();
 }
 
-void DocumentSplit::judge_finished_split(FinishedSplit& finished) {
+bool DocumentSplit::judge_finished_split(FinishedSplit& finished) {
+  // A stopped run's script that is not whole, as a power cut leaves one,
+  // marks no finished split: its run is taken over as any other.
+  if (finished.has_marker() && !finished.has_script(split_script_text_of(chosen_))) return false;
   bool ended = false;
   const std::optional<std::string> why = why_finished_split_differs(finished, ended);
-  if (ended) return;
+  if (ended) return true;
   if (why) {
     // TRANSLATORS: DIR, the document, and what differs, as in "page 3 of 9,
     // DIR/output/0003.djvu, differs".
@@ -224,13 +231,37 @@ void DocumentSplit::judge_finished_split(FinishedSplit& finished) {
                              "as it is"),
                           {folders_.path(), given_, *why}),
            Reason::kAnotherSplit);
-    return;
+    return true;
+  }
+  std::string line = saved_pages(
+      tr_plural("%s: already split: %s page in %s", "%s: already split: %s pages in %s", pages_),
+      tr_plural("%s: already split: %s of %s page in %s", "%s: already split: %s of %s pages in %s", pages_));
+  if (finished.has_marker()) {
+    if (!finish_what_a_stopped_run_left(finished)) return true;
+    // TRANSLATORS: goes on from "book.djvu: already split: 12 pages in DIR/output".
+    line = with_clause(line, Clause::kTellsMore,
+                       tr("the marker of the run that split it, which was stopped "
+                          "before it removed it, is removed now"));
   }
   reason_ = Reason::kAlreadySplit;
-  end(Outcome::kAlreadySplit,
-      saved_pages(tr_plural("%s: already split: %s page in %s", "%s: already split: %s pages in %s", pages_),
-                  tr_plural("%s: already split: %s of %s page in %s",
-                            "%s: already split: %s of %s pages in %s", pages_)));
+  end(Outcome::kAlreadySplit, line);
+  return true;
+}
+
+// The run that split it was stopped once its script was in place: its
+// pages are whole, and what it left undone is done, under its marker's
+// lock. A page that cannot be renamed keeps its number, as in any split.
+bool DocumentSplit::finish_what_a_stopped_run_left(FinishedSplit& finished) {
+  for (std::size_t index = 0; index < saved_names_.size() && !names_.empty(); ++index) {
+    if (saved_names_[index] != names_[index] &&
+        finished.rename(saved_names_[index], names_[index]) == FileSystem::Made::kMade)
+      saved_names_[index] = names_[index];
+  }
+  if (finished.remove_marker()) return true;
+  // TRANSLATORS: the run's marker file, then the system's words for why.
+  fail(format_message(tr("could not remove %s: %s"),
+                      {join_path(folders_.path(), kRunMarker), finished.last_error()}));
+  return false;
 }
 
 // Each page is looked for under the name a run gives it now, or under its

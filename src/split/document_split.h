@@ -102,6 +102,8 @@ class DocumentSplit {
   bool left_something() const { return stayed_.something_stayed(); }
 
  private:
+  // The split, once DIR holds no finished split: made, or planned.
+  void split_unless_refused();
   // Refuses what is not a document, and looks at it where read_ahead did not.
   bool look_again();
   // The document's path, header and, where the program reads it itself,
@@ -137,7 +139,13 @@ class DocumentSplit {
   // or djvused counts its pages first.
   bool ended_as_finished();
   void check_finished_split();
-  void judge_finished_split(FinishedSplit& finished);
+  // False, with nothing ended, where a stopped run's marker is beside a
+  // script that is not the one for the chosen pages: that run is taken over.
+  bool judge_finished_split(FinishedSplit& finished);
+  // Where a stopped run's marker is beside a finished split judged whole:
+  // names its pages as asked and removes the marker; false, with the
+  // document ended, where the marker cannot be removed.
+  bool finish_what_a_stopped_run_left(FinishedSplit& finished);
   // Why the finished split is not this one; nothing where it is. Ends the
   // document where a page of it cannot be read.
   std::optional<std::string> why_finished_split_differs(FinishedSplit& finished, bool& ended);

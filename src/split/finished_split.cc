@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <utility>
 
+#include "split/run_marker.h"
 #include "tool/split_script_file.h"
 
 std::optional<FinishedSplit> FinishedSplit::look(FileSystem& files, const std::string& path) {
@@ -15,10 +16,25 @@ std::optional<FinishedSplit> FinishedSplit::look(FileSystem& files, const std::s
   if (!folder) return std::nullopt;
   std::optional<FileSystem::Folder> output;
   std::optional<std::vector<std::string>> pages;
-  const std::optional<std::vector<std::string>> names = files.list_held(*folder);
+  std::optional<std::vector<std::string>> names = files.list_held(*folder);
   const std::string script(kSplitScriptFileName);
   const std::string output_name(kOutputFolder);
   const std::initializer_list<std::string> finished = {script, output_name};
+  // A marker beside them is that of a run stopped once its split was
+  // finished, where its lock can be had: held from here on, so that no
+  // other run takes the folder over while the split is judged.
+  std::optional<FileSystem::Held> marker;
+  const std::string marker_name(kRunMarker);
+  if (names && std::find(names->begin(), names->end(), marker_name) != names->end()) {
+    FileSystem::Held held = 0;
+    if (files.hold_file(*folder, marker_name, held) == FileSystem::Hold::kHeld) {
+      marker = held;
+      if (!files.is_held_at(held, *folder, marker_name)) names.reset();
+    } else {
+      names.reset();
+    }
+    if (names) names->erase(std::find(names->begin(), names->end(), marker_name));
+  }
   if (files.owner_of(*folder) == FileSystem::Owner::kUser && names && names->size() == finished.size() &&
       std::is_permutation(names->begin(), names->end(), finished.begin()) &&
       files.kind_in(*folder, script) == FileSystem::Kind::kFile &&
@@ -32,21 +48,26 @@ std::optional<FinishedSplit> FinishedSplit::look(FileSystem& files, const std::s
     if (!plain || !pages || plain->size() != pages->size()) pages.reset();
   }
   if (!pages) {
+    if (marker) files.release(*marker);
     if (output) files.close_folder(*output);
     files.close_folder(*folder);
     return std::nullopt;
   }
   std::sort(pages->begin(), pages->end());
-  return FinishedSplit(files, *folder, *output, std::move(*pages));
+  FinishedSplit split(files, *folder, *output, std::move(*pages));
+  split.marker_ = marker;
+  return split;
 }
 
 FinishedSplit::FinishedSplit(FinishedSplit&& other) noexcept
     : files_system_(other.files_system_),
       folder_(std::exchange(other.folder_, std::nullopt)),
       output_(std::exchange(other.output_, std::nullopt)),
+      marker_(std::exchange(other.marker_, std::nullopt)),
       files_(std::move(other.files_)) {}
 
 FinishedSplit::~FinishedSplit() {
+  if (marker_) files_system_->release(*marker_);
   if (output_) files_system_->close_folder(*output_);
   if (folder_) files_system_->close_folder(*folder_);
 }
@@ -60,3 +81,17 @@ std::optional<std::string> FinishedSplit::read(const std::string& name, std::siz
   if (!output_) return std::nullopt;
   return files_system_->read_file_in(*output_, name, max_bytes);
 }
+
+FileSystem::Made FinishedSplit::rename(const std::string& from, const std::string& to) {
+  if (!output_ || !marker_) return FileSystem::Made::kFailed;
+  return files_system_->rename_in(*output_, from, to);
+}
+
+bool FinishedSplit::remove_marker() {
+  if (!marker_ || !folder_) return false;
+  const FileSystem::Held held = *marker_;
+  marker_.reset();
+  return files_system_->remove_held_file(held, *folder_, std::string(kRunMarker));
+}
+
+std::string FinishedSplit::last_error() { return files_system_->last_error(); }

@@ -10,9 +10,12 @@
 #include "platform/file_system.h"
 
 // A split that a run finished in DIR and left as it was: DIR holds its
-// script and output and nothing else, no run's marker among them, and
-// output holds plain files alone. Looked at through held folders, never by
-// a path again; nothing is made, changed or removed.
+// script and output and nothing else, and output holds plain files alone.
+// Besides them, there may be the marker of a run stopped after its script
+// was in place and before the marker went, held here while the split is
+// judged. Looked at through held folders, never by a path again; nothing is
+// made, changed or removed, but where that marker is, what its run left
+// undone: its pages' names, and the marker.
 class FinishedSplit {
  public:
   // What PATH holds where it is such a split; nothing for anything else (a
@@ -32,6 +35,13 @@ class FinishedSplit {
   const std::vector<std::string>& files() const { return files_; }
   // A file of output, up to MAX_BYTES of it.
   std::optional<std::string> read(const std::string& name, std::size_t max_bytes);
+  // Whether a stopped run's marker is there, held.
+  bool has_marker() const { return marker_.has_value(); }
+  // Where that marker is: gives a page the name its run would have given it.
+  FileSystem::Made rename(const std::string& from, const std::string& to);
+  // Removes that marker, the split judged whole.
+  bool remove_marker();
+  std::string last_error();
 
  private:
   FinishedSplit(FileSystem& files, FileSystem::Folder folder, FileSystem::Folder output,
@@ -41,6 +51,7 @@ class FinishedSplit {
   FileSystem* files_system_;
   std::optional<FileSystem::Folder> folder_;
   std::optional<FileSystem::Folder> output_;
+  std::optional<FileSystem::Held> marker_;
   std::vector<std::string> files_;
 };
 

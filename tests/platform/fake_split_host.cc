@@ -276,9 +276,14 @@ FileSystem::Made FakeFileSystem::write_new_file(Folder folder, const std::string
   const std::string resolved = path_in(folder, name);
   if (refused("write_new_file", resolved)) return Made::kFailed;
   if (const Made free = free_for_new_entry(resolved); free != Made::kMade) return free;
+  // As the system writes it, in steps that a run may be killed between:
+  // the file is made empty, then takes part of its bytes, then the rest.
+  const std::size_t half = contents.size() / 2;
+  const bool written = store(resolved, "") && !refused("write_new_file made", resolved) &&
+                       store(resolved, contents.substr(0, half)) &&
+                       !refused("write_new_file part", resolved) && store(resolved, contents);
   // Read back, as the platforms do.
-  if (store(resolved, contents) && (entries[resolved].contents == contents || failed("Input/output error")))
-    return Made::kMade;
+  if (written && (entries[resolved].contents == contents || failed("Input/output error"))) return Made::kMade;
   const std::string why = error_;
   if (has(resolved)) {
     if (free_space) *free_space += entries[resolved].contents.size();

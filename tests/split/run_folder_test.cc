@@ -263,19 +263,22 @@ TEST(RunFolder, NeverTakesOverAFinishedSplitWhoseMarkerStayed) {
               SavedPage::kWhole);
   }
 
-  // Once the scanner lets the marker go, the next run removes it, and still
-  // refuses: the split is kept as a whole run leaves it.
+  // Once the scanner lets the marker go, the same command finds its
+  // document split, each page whole, and removes the marker.
   library.files.entries[marker].locked = false;
-  library.processes.printed_as_error.clear();
-  EXPECT_EQ(library.split({join_path("/books", "other.djvu")}, library.pages_folder).status, kCallRefused);
-  EXPECT_NE(library.processes.printed_as_error.find("already holds a split of 3 pages"), std::string::npos)
-      << library.processes.printed_as_error;
+  library.processes.printed.clear();
+  EXPECT_EQ(library.split({library.book}).status, kEveryDocumentSplit);
+  EXPECT_NE(library.processes.printed.find("already split: 3 pages in " +
+                                           join_path(library.pages_folder, "output") +
+                                           "; the marker of the run that split it"),
+            std::string::npos)
+      << library.processes.printed << library.processes.printed_as_error;
   expect_finished_split(library);
 }
 
 // What a finished split holds is checked before its marker goes: a script
-// that is not a run's for the pages there, a page missing, or a file of the
-// user's leaves the marker in, and the message says to see to it by hand.
+// that is not a run's for the pages there, a page missing or cut short, or a
+// file of the user's leaves the marker in, and nothing is changed.
 TEST(RunFolder, RemovesAStoppedRunsMarkerFromAFinishedSplitOnlyWhereTheSplitIsARunsWhole) {
   const std::string dir = join_path("/books", "b-pages");
   const std::string marker = join_path(dir, ".djvu-split-document-run");
@@ -287,6 +290,8 @@ TEST(RunFolder, RemovesAStoppedRunsMarkerFromAFinishedSplitOnlyWhereTheSplitIsAR
        [&](Library& l) { l.files.entries[join_path(dir, "script.txt")].contents += "n\n"; }},
       {"a page missing", [&](Library& l) { l.files.entries.erase(page_in(dir, 2)); }},
       {"a page past the script's", [&](Library& l) { l.files.add_file(page_in(dir, 4), "AT&T"); }},
+      {"a page cut short, as a power cut leaves one never flushed",
+       [&](Library& l) { l.files.entries[page_in(dir, 2)].contents.resize(20); }},
       {"a file of the user's",
        [&](Library& l) { l.files.add_file(join_path(dir, "notes.txt"), "the user's"); }},
   };
@@ -301,9 +306,10 @@ TEST(RunFolder, RemovesAStoppedRunsMarkerFromAFinishedSplitOnlyWhereTheSplitIsAR
 
     EXPECT_EQ(library.split({library.book}).status, kCallRefused);
 
-    EXPECT_NE(library.processes.printed_as_error.find(dir + " holds a finished split whose marker stayed"),
-              std::string::npos)
-        << library.processes.printed_as_error;
+    const std::string& said = library.processes.printed_as_error;
+    EXPECT_TRUE(said.find(dir + " holds a finished split whose marker stayed") != std::string::npos ||
+                said.find(dir + " holds a split of another version of") != std::string::npos)
+        << said;
     EXPECT_EQ(library.files.entries.size(), before.size());
     for (const auto& [path, entry] : before)
       EXPECT_EQ(library.files.entries[path].contents, entry.contents) << path;

@@ -42,7 +42,9 @@ const char* name_of(Start start) {
 // the document already split.
 void expect_one_split(int first_status, const FakeProcesses& first, int other_status,
                       const FakeProcesses& other) {
-  const auto saved = [](const FakeProcesses& run) { return run.printed.find(": saved ") != std::string::npos; };
+  const auto saved = [](const FakeProcesses& run) {
+    return run.printed.find(": saved ") != std::string::npos;
+  };
   const auto stood_back = [](int status, const FakeProcesses& run) {
     return status == kCallRefused ||
            (status == kEveryDocumentSplit && run.printed.find(": already split: ") != std::string::npos);
@@ -114,53 +116,57 @@ TEST(RunSplit, TwoRunsOfOneDocumentAtOnceNeverUndoEachOther) {
   }
 }
 
-// A run killed outright at any call leaves what it had made at that
-// instant, and no lock: the same command then splits the document, or, where
-// the run had finished all but its marker, refuses and keeps its pages.
+// A run killed outright at any call, a file it writes cut short too, leaves
+// what it had made at that instant, and no lock; where the power is cut
+// there, every file of the run's that was not flushed since it last changed
+// loses its bytes. The same command then splits the document, or, where the
+// run had finished all but its marker, finds it split and removes the marker.
 TEST(RunSplit, TheSameCommandFinishesWhatARunKilledAtAnyCallLeft) {
-  for (const Start start : kStarts) {
-    int kills = 0;
-    for (int kill_at = 1;; ++kill_at) {
-      SCOPED_TRACE(std::string("killed at call ") + std::to_string(kill_at) + ", " + name_of(start));
-      Library killed;
-      arrange(killed, start);
-      std::optional<std::map<std::string, FakeFileSystem::Entry>> left;
-      int calls = 0;
-      killed.files.refuse = [&](const std::string&) {
-        if (++calls == kill_at) left = killed.files.entries;
-        return false;
-      };
-      killed.split({killed.book});
-      if (!left) break;  // the run made fewer calls
-      ++kills;
+  for (const bool power_cut : {false, true})
+    for (const Start start : kStarts) {
+      int kills = 0;
+      for (int kill_at = 1;; ++kill_at) {
+        SCOPED_TRACE(std::string("killed at call ") + std::to_string(kill_at) + ", " + name_of(start) +
+                     (power_cut ? ", the power cut" : ""));
+        Library killed;
+        arrange(killed, start);
+        std::optional<std::map<std::string, FakeFileSystem::Entry>> left;
+        const auto what_is_left = [&] {
+          left = killed.files.entries;
+          for (auto& [path, entry] : *left) {
+            const bool runs =
+                path.rfind(killed.pages_folder, 0) == 0 || path.find("djvu-split-") != std::string::npos;
+            if (power_cut && runs && killed.files.durable.count(path) == 0) entry.contents.clear();
+          }
+        };
+        int calls = 0;
+        killed.files.refuse = [&](const std::string&) {
+          if (++calls == kill_at) what_is_left();
+          return false;
+        };
+        killed.split({killed.book});
+        // The run made fewer calls: it ended, and the power is cut after it.
+        const bool ended = !left;
+        if (ended && !power_cut) break;
+        if (ended) what_is_left();
+        ++kills;
 
-      Library again;
-      arrange(again, start);
-      again.files.entries = *left;
-      const int status = again.split({again.book}).status;
+        Library again;
+        arrange(again, start);
+        again.files.entries = *left;
+        const int status = again.split({again.book}).status;
 
-      const bool finished = again.files.has(join_path(again.pages_folder, "script.txt"));
-      EXPECT_TRUE(status == kEveryDocumentSplit || (status == kCallRefused && finished))
-          << again.processes.printed_as_error;
-      // A run killed after its script, with its marker still in, had
-      // finished: the next run removes the marker and refuses, as it
-      // refuses any finished split, and the split is as a whole run leaves it.
-      if (status == kCallRefused) {
-        EXPECT_NE(
-            again.processes.printed_as_error.find(
-                "finished by a run that was stopped before it removed its marker; the marker is removed"),
-            std::string::npos)
-            << again.processes.printed_as_error;
+        EXPECT_EQ(status, kEveryDocumentSplit) << again.processes.printed_as_error;
+        expect_finished_split(again);
+        again.expect_untouched();
+        EXPECT_FALSE(again.files.has(join_path("/", "djvu-split-2")));
+        EXPECT_EQ(again.files.holds(), 0U);
+        EXPECT_EQ(again.files.open_folders(), 0U);
+        ASSERT_LT(kill_at, 1000);
+        if (ended) break;
       }
-      expect_finished_split(again);
-      again.expect_untouched();
-      EXPECT_FALSE(again.files.has(join_path("/", "djvu-split-2")));
-      EXPECT_EQ(again.files.holds(), 0U);
-      EXPECT_EQ(again.files.open_folders(), 0U);
-      ASSERT_LT(kill_at, 1000);
+      EXPECT_GT(kills, 12);
     }
-    EXPECT_GT(kills, 12);
-  }
 }
 
 // Two runs on threads of their own that take turns: one runs while the
