@@ -231,6 +231,20 @@ TEST(DocumentSplit, LeavesNothingBehindWhenADocumentCannotBeSplit) {
          l.files.others_folders.insert(l.pages_folder);
        },
        kCallRefused, "djvu-split-document: " + folder + " is a folder that another user made"},
+      {"an empty DIR of the user's that others may write in",
+       [](Library& l) {
+         l.files.add_folder(l.pages_folder);
+         l.files.shared_folders.insert(l.pages_folder);
+       },
+       kCallRefused, "djvu-split-document: others may make and remove files in " + folder},
+      {"a DIR on a file system that gives no locks",
+       [](Library& l) {
+         l.files.refuse = [](const std::string& call) { return call.rfind("lock ", 0) == 0; };
+       },
+       kSomeDocumentFailed,
+       "djvu-split-document: " + join_path("/books", "b.djvu") + ": cannot lock " +
+           join_path(folder, ".djvu-split-document-run") +
+           ": Input/output error; without a lock, two runs could split into one folder at once"},
       {"a DIR that holds a file",
        [](Library& l) { l.files.add_file(join_path(l.pages_folder, "notes.txt"), "x"); }, kCallRefused,
        "djvu-split-document: " + folder + " already exists and is not an empty directory"},

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <string>
 
 #include "djvu/saved_page_check.h"
@@ -34,6 +35,82 @@ TEST(RunFolder, EmptiesAGivenEmptyFolderAgainAndRemovesTheFoldersItMade) {
     EXPECT_EQ(library.split({library.book}, deep).status, kSomeDocumentFailed);
     EXPECT_FALSE(library.files.has("/new"));
   }
+}
+
+// Whatever another process renames, replaces or swaps on the run's path
+// while djvused works, a run that then fails removes only what it made:
+// its folders through the folders above them, held since, and only while
+// their names still lead to them; nothing where its marker or its output
+// is no longer its own, as where another run whose locks this one cannot
+// see (two mounts of one share) took the folder over.
+TEST(RunFolder, RemovesOnlyTheFoldersAndFilesItMadeWhateverIsSwappedOnItsPath) {
+  const std::string made = join_path("/books", "new");
+  const std::string dir = join_path(made, "b-pages");
+  const std::string output = join_path(dir, "output");
+  const std::string marker = join_path(dir, ".djvu-split-document-run");
+  const std::string moved = join_path("/books", "moved");
+  const struct {
+    const char* what;
+    std::function<void(FakeFileSystem&)> swap;
+    std::function<void(FakeFileSystem&)> check;
+  } cases[] = {
+      {"a folder it made, renamed, and one of the user's made under its name",
+       [&](FakeFileSystem& files) {
+         files.move_folder(made, moved);
+         files.add_folder(made);
+       },
+       [&](FakeFileSystem& files) {
+         EXPECT_EQ(files.below(made), Strings{made});
+         EXPECT_EQ(files.below(moved), Strings{moved});
+       }},
+      {"its marker replaced by another run's",
+       [&](FakeFileSystem& files) {
+         files.entries[marker] = {false, marker_of("nas", "99"), "", false};
+       },
+       [&](FakeFileSystem& files) {
+         EXPECT_EQ(files.entries[marker].contents, marker_of("nas", "99"));
+         EXPECT_TRUE(files.has(output));
+       }},
+      {"its output replaced by another run's, with a page in it",
+       [&](FakeFileSystem& files) {
+         files.move_folder(output, join_path("/books", "away"));
+         files.add_file(page_in(dir, 1), "another run's");
+       },
+       [&](FakeFileSystem& files) { EXPECT_EQ(files.entries[page_in(dir, 1)].contents, "another run's"); }},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.what);
+    Library library;
+    library.processes.run_djvused = [&](const FakeProcesses::Started&) {
+      test.swap(library.files);
+      return FakeProcesses::Ran{10, "", "  *** Error"};
+    };
+
+    EXPECT_EQ(library.split({library.book}, dir).status, kSomeDocumentFailed);
+
+    test.check(library.files);
+    library.expect_untouched();
+    EXPECT_EQ(library.files.holds(), 0U);
+    EXPECT_EQ(library.files.open_folders(), 0U);
+  }
+}
+
+// output, and DIR where the run makes it, are the user's alone while djvused
+// works in them, and get the usual access once the split is finished; the
+// parents it makes are as any new folder from the start.
+TEST(RunFolder, KeepsWhatItMakesToTheUserWhileItWorks) {
+  Library library;
+  const std::string dir = join_path(join_path("/books", "new"), "b-pages");
+  std::set<std::string> private_while_working;
+  library.processes.run_djvused = [&](const FakeProcesses::Started& process) {
+    private_while_working = library.files.private_folders;
+    return library.processes.default_djvused(process);
+  };
+
+  EXPECT_EQ(library.split({library.book}, dir).status, kEveryDocumentSplit);
+
+  EXPECT_EQ(private_while_working, (std::set<std::string>{dir, join_path(dir, "output")}));
+  EXPECT_TRUE(library.files.private_folders.empty());
 }
 
 struct LeftoverCase {
