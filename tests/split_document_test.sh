@@ -703,15 +703,15 @@ EOF
     ;;
   killed_as_it_ends)
     # Killed at its last call, the removal of its marker, once the split is
-    # whole: the same command removes the marker and refuses, as it refuses
-    # any finished split.
+    # whole: the same command checks every page, removes the marker, and
+    # finds the document split.
     bash "$source_dir/tests/make-sample-document.sh" document.djvu 12
     status=0
     traced -o /dev/null -e trace=unlink,unlinkat -e inject=unlink,unlinkat:signal=KILL:when=1 \
       "$program" document.djvu > said.txt 2>&1 || status=$?
     [ "$status" -eq 137 ] && [ -e document-pages/.djvu-split-document-run ] ||
       fail "the run was not killed with its marker in: $status, $(ls -A document-pages | tr '\n' ' ')"
-    expect 2 "document-pages already holds a split of 12 pages, finished by a run that was stopped" \
+    expect 0 "document.djvu: already split: 12 pages in document-pages/output; the marker of the run that split it" \
       "$program" document.djvu
     only_pages_and_script document-pages 12
     check_split document.djvu document-pages/output
@@ -911,9 +911,11 @@ open('colour.ppm', 'wb').write(b'P6 %d %d 255\\n' % (w, h) + bytes(v for y in ra
     bash "$source_dir/tests/make-sample-document.sh" book.djvu 3
     for number in $(seq -w 1 30); do cp book.djvu "L$number.djvu"; done
     rm book.djvu
-    # SIGINT as the 8th book's folder is made: 7 books are split by then.
+    # SIGINT as the 8th book's folder is made (each book makes two, its folder
+    # and output): 7 books are split by then.
     status=0
-    traced -f -qq -o /dev/null -e trace=mkdir -e inject=mkdir:signal=SIGINT:when=8 "$program" --json -j 1 \
+    traced -f -qq -o /dev/null -e trace=mkdir,mkdirat -e inject=mkdir,mkdirat:signal=SIGINT:when=15 \
+      "$program" --json -j 1 \
       L*.djvu > first.json 2> said.txt || status=$?
     [ "$status" -eq 130 ] || fail "SIGINT: the program ended with $status: $(cat said.txt)"
     summary=$(jq -c 'select(.summary) | [.split, .interrupted_documents, .not_begun, .status]' first.json)
