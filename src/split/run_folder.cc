@@ -391,8 +391,9 @@ std::optional<std::string> RunFolder::why_not_taken_over(MarkerOwner owner, cons
     case MarkerOwner::kGone:
       return format_message(tr("another run has just taken over or ended in %s; try again"), {path_});
     case MarkerOwner::kNotAMarker:
-      // TRANSLATORS: a folder, then the path of the run's marker file in it.
-      return format_message(tr("%s holds a run's marker, but not as a plain file; check %s"),
+      // TRANSLATORS: a folder, then the path of the run's marker file in it,
+      // which is a link, a folder, or a second name of another file.
+      return format_message(tr("%s holds a run's marker, but not as a plain file of its own; check %s"),
                             {path_, marker});
     case MarkerOwner::kUnopened:
       // TRANSLATORS: a folder, the path of the run's marker file in it, and

@@ -210,7 +210,7 @@ TEST(RunFolder, TakesOverWhatARunKilledOutrightLeftAndNothingElse) {
          l.files.add_file(join_path(elsewhere, "marker"), l.files.entries[marker].contents);
          l.files.add_link(marker, join_path(elsewhere, "marker"));
        },
-       false, "holds a run's marker, but not as a plain file; check " + marker},
+       false, "holds a run's marker, but not as a plain file of its own; check " + marker},
   };
   for (const LeftoverCase& test : cases) {
     SCOPED_TRACE(test.what);
