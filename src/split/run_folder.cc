@@ -222,12 +222,21 @@ std::optional<std::string> RunFolder::look_at_marker(const std::vector<std::stri
   const MarkerOwner owner = hold_marker(held, system_words);
   if (held) files_.release(*held);
   if (std::optional<std::string> why = why_not_taken_over(owner, system_words)) return why;
-  if (has(names, kSplitScriptFileName))
+  const bool unfinished_script = has(names, kSplitScriptFileName) && script_is_unfinished();
+  if (has(names, kSplitScriptFileName) && !unfinished_script)
     return format_message(
         tr("%s holds a finished split whose marker stayed; the next run checks it and removes the marker"),
         {path_});
-  if (std::string why = why_not_a_leftover(names); !why.empty()) return why;
+  if (std::string why = why_not_a_leftover(without_script(names, unfinished_script)); !why.empty())
+    return why;
   return std::nullopt;
+}
+
+std::vector<std::string> RunFolder::without_script(const std::vector<std::string>& names, bool unfinished) {
+  std::vector<std::string> others;
+  std::copy_if(names.begin(), names.end(), std::back_inserter(others),
+               [&](const std::string& name) { return !unfinished || name != kSplitScriptFileName; });
+  return others;
 }
 
 RunFolder::~RunFolder() {
@@ -324,10 +333,8 @@ RunFolder::Claim RunFolder::take_over() {
   const std::vector<std::string>& names = *listed;
   const bool unfinished_script = has(names, kSplitScriptFileName) && script_is_unfinished();
   if (has(names, kSplitScriptFileName) && !unfinished_script) return end_finished_split(names);
-  std::vector<std::string> others;
-  std::copy_if(names.begin(), names.end(), std::back_inserter(others),
-               [&](const std::string& name) { return !unfinished_script || name != kSplitScriptFileName; });
-  if (std::string why = why_not_a_leftover(others); !why.empty()) return refuse(std::move(why));
+  if (std::string why = why_not_a_leftover(without_script(names, unfinished_script)); !why.empty())
+    return refuse(std::move(why));
   // The leftover is this run's from here on: what of it stays, stays with
   // the marker.
   marker_is_ours_ = true;

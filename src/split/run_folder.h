@@ -129,6 +129,8 @@ class RunFolder {
   // version wrote it in place): empty, or the start of the script of the
   // pages in output.
   bool script_is_unfinished();
+  // NAMES without script.txt where it is an unfinished one, a leftover.
+  static std::vector<std::string> without_script(const std::vector<std::string>& names, bool unfinished);
   Claim place_marker(const std::string& why_lost);
   void take_path(const std::string& path);
   MarkerOwner hold_marker(std::optional<FileSystem::Held>& held, std::string& system_words);

@@ -513,6 +513,23 @@ TEST(DocumentSplit, ADryRunSaysWhatWouldBeDoneAndDoesNothing) {
          l.files.add_file(page_in(dir, 1), "AT&T");
        },
        kEveryDocumentSplit, "; would remove what an interrupted run left in " + dir},
+      {"an ended run's leftover with a script cut short",
+       [&](Library& l) {
+         l.files.add_file(marker, marker_of("nas", "99"));
+         l.files.add_file(page_in(dir, 1), "AT&T");
+         l.files.add_file(join_path(dir, "script.txt"), "select 1\r\nsave-page");
+       },
+       kEveryDocumentSplit, "; would remove what an interrupted run left in " + dir},
+      {"a finished split whose run was stopped before its marker went",
+       [&](Library& l) {
+         Library whole;
+         ASSERT_EQ(whole.split({whole.book}).status, kEveryDocumentSplit);
+         for (const std::string& path : whole.files.below(dir))
+           if (!whole.files.entries[path].folder) l.files.add_file(path, whole.files.entries[path].contents);
+         l.files.add_file(marker, marker_of("nas", "99"));
+       },
+       kEveryDocumentSplit,
+       "already split: 3 pages in " + join_path(dir, "output") + "; would remove the marker of the run"},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.what);
