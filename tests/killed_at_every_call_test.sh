@@ -13,7 +13,9 @@
 # the program is killed, is waited for before the same command runs again),
 # so that every call of the program is reached, and with djvused traced and
 # killed too. strace counts each process's calls apart: where both trace,
-# the one that comes to its Nth call of a name first is killed.
+# the one that comes to its Nth call of a name first is killed. As root,
+# the runs work on a tmpfs of the test's own, where the program's syncs
+# cost nothing, so that the sweep takes seconds whatever the disk.
 # Usage: killed_at_every_call_test.sh PROGRAM SOURCE_DIR SCRATCH_DIR
 set -euo pipefail
 
@@ -25,8 +27,17 @@ scratch=$3
 . "$source_dir/tests/shell_test_lib.sh"
 
 command -v strace > /dev/null || fail "strace not found"
+if [ "$(id -u)" -eq 0 ] && [ -z "${IN_MOUNT_NAMESPACE:-}" ]; then
+  # A mount namespace of its own: the tmpfs goes with the test.
+  exec unshare --mount --propagation private env IN_MOUNT_NAMESPACE=1 bash "$0" "$@"
+fi
 fresh_scratch "$scratch"
 scratch=$(realpath "$scratch")
+if [ -n "${IN_MOUNT_NAMESPACE:-}" ]; then
+  mount -t tmpfs -o size=64m tmpfs "$scratch"
+else
+  echo "not root: the runs work on the disk, whose syncs may take minutes"
+fi
 cd "$scratch"
 
 marker=.djvu-split-document-run

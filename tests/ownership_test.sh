@@ -5,9 +5,9 @@
 # and python3.
 # Usage: ownership_test.sh CASE PROGRAM SOURCE_DIR SCRATCH_DIR, where CASE is one of
 #   killed_writing_its_script
-#                         a run killed as it writes script.txt (strace), and
-#                         an older run's leftover of whole pages with its
-#                         script empty, cut in a line or cut after an entry:
+#                         a run killed as it writes its script (strace), and
+#                         an older run's leftover of whole pages with
+#                         script.txt empty or cut in a line:
 #                         the same command takes each over (status 0,
 #                         "removed what an interrupted run left"), each page
 #                         byte for byte djvused's, the script the tool's, no
@@ -37,7 +37,7 @@
 #   folder_others_may_write_in
 #                         an empty DIR of the user's that others may write in
 #                         (777, or 775 of another's group) refused (status
-#                         2, "others may write in it"), nothing made; 1777
+#                         2, "others may", naming it), nothing made; 1777
 #                         and 775 of the user's group split
 #   document_name_that_no_run_made
 #                         a leftover holding document.djvu (in DIR or in
@@ -167,18 +167,25 @@ djvused_pages document.djvu by-djvused
 
 case $case_name in
   killed_writing_its_script)
+    # The script's write, whatever the file it writes in: the Nth write of
+    # the process that writes the script's first line, as a traced run shows.
+    traced -f -qq -o writes.trace -e trace=write -s 12 "$program" document.djvu > said.txt 2>&1 ||
+      fail "the traced run failed: $(cat said.txt)"
+    number=$(awk '/ write\(/ { count[$1]++ } /"select 1\\r\\nsa/ { print count[$1]; exit }' writes.trace)
+    [ -n "$number" ] || fail "the traced run wrote no script: $(cat writes.trace)"
+    rm -r document-pages
     status=0
-    traced -qq -o /dev/null -P "$scratch/document-pages/script.txt" -e trace=write -e inject=write:signal=KILL \
+    traced -f -qq -o /dev/null -e trace=write -e "inject=write:signal=KILL:when=$number" \
       "$program" document.djvu > said.txt 2>&1 || status=$?
-    [ "$status" -eq 137 ] && [ -e "document-pages/$marker" ] && [ -e document-pages/script.txt ] ||
+    [ "$status" -eq 137 ] && [ -e "document-pages/$marker" ] && ! cmp -s document-pages/script.txt <(the_tools_script 3) ||
       fail "the run was not killed as it wrote its script: $status, $(ls -A document-pages | tr '\n' ' ')"
     expect 0 "removed what an interrupted run left in document-pages" "$program" document.djvu
     same_as_djvused_saves document.djvu document-pages/output
     only_pages_and_script document-pages 3
-    # An older run's leftover: every page whole, its script empty, cut in a
-    # line, and cut after the entry of page 2.
+    # An older run's leftover, as a version that wrote its script in place
+    # left it: every page whole, its script empty or cut in a line.
     the_tools_script 3 > whole-script.txt
-    for bytes in 0 20 "$(the_tools_script 2 | wc -c)"; do
+    for bytes in 0 20 50; do
       rm -r document-pages
       a_leftover document-pages 0001.djvu 0002.djvu 0003.djvu
       head -c "$bytes" whole-script.txt > document-pages/script.txt
@@ -212,8 +219,10 @@ case $case_name in
       fail "the held marker is of mode $(stat -c %a "document-pages/$marker"), not 600"
     end_held_run
     [ -e "document-pages/$marker" ] || fail "the killed run left no marker"
-    # Another user reads the leftover's marker, made readable by hand, under
-    # a read lock of its own (fcntl, as lockf takes it).
+    # Another user reads the leftover's marker, made readable by hand (and
+    # DIR with it, which a run may keep to the user while it works), under a
+    # read lock of its own (fcntl, as lockf takes it).
+    chmod 755 document-pages
     chmod 644 "document-pages/$marker"
     python=""
     for candidate in $(type -ap python3); do
@@ -295,7 +304,8 @@ EOF
       chmod "$mode" "$dir"
       if [ "$status" -eq 2 ]; then
         refused "$program" document.djvu "$dir"
-        grep -qF "others may write in it" said.txt || fail "$dir: the refusal does not say why: $(cat said.txt)"
+        grep -qF "others may" said.txt && grep -qF "$dir" said.txt ||
+          fail "$dir: the refusal does not say why: $(cat said.txt)"
         [ -z "$(ls -A "$dir")" ] || fail "$dir: the refused run left $(ls -A "$dir" | tr '\n' ' ')"
       else
         expect 0 "saved 3 pages" "$program" document.djvu "$dir"
