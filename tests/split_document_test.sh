@@ -197,29 +197,6 @@ source_dir=$3
 scratch=$4
 . "$source_dir/tests/shell_test_lib.sh"
 
-# expect STATUS MESSAGE_PART COMMAND...: the command ends with STATUS and its
-# output (stdout and stderr) holds MESSAGE_PART.
-expect() {
-  local status=$1 message=$2 actual=0
-  shift 2
-  "$@" > said.txt 2>&1 || actual=$?
-  [ "$actual" = "$status" ] && grep -qF -- "$message" said.txt ||
-    fail "'$*' should end with $status and say '$message'; it ended with $actual and said: $(cat said.txt)"
-}
-
-# the_tools_script PAGES: the bytes djvu-split-script writes for PAGES.
-the_tools_script() {
-  local page
-  for ((page = 1; page <= $1; page++)); do printf 'select %d\r\nsave-page-with  output/%04d.djvu\r\n' "$page" "$page"; done
-}
-
-# only_pages_and_script DIR PAGES: DIR holds output/ with the pages, and the
-# tool's script, and nothing else.
-only_pages_and_script() {
-  [ "$(ls -A "$1")" = "$(printf 'output\nscript.txt')" ] || fail "$1 holds: $(ls -A "$1" | tr '\n' ' ')"
-  cmp -s "$1/script.txt" <(the_tools_script "$2") || fail "$1/script.txt is not the tool's script for $2 pages"
-}
-
 # with_djvused_engine: from here on, the program has djvused split every
 # document (--djvused), for the cases that hold or replace djvused at a call.
 with_djvused_engine() {
@@ -232,32 +209,6 @@ with_djvused_engine() {
 a_big_document() {
   bash "$source_dir/tests/make-sample-document.sh" forty.djvu 40
   djvm -c "$1" $(printf 'forty.djvu %.0s' {1..25})
-}
-
-# same_as_djvused_saves DOCUMENT OUTPUT_DIR [--alike]: OUTPUT_DIR holds
-# exactly 0001.djvu, 0002.djvu, ... one for each page of DOCUMENT, each byte
-# for byte what djvused's own save-page-with saves of that page. One djvused
-# saves them all, from a script, so that the check takes a moment however
-# many the pages. Neighbouring pages of DOCUMENT must differ, or a page saved
-# under the wrong number could pass; but with --alike, for documents whose
-# pages repeat.
-same_as_djvused_saves() {
-  local document=$1 output=$2 alike=${3:-} pages page saves fault=""
-  pages=$(djvused -e n "$document")
-  saves=$(mktemp -d saved-by-djvused.XXXXXX)
-  if ! djvused "$document" -f <(for ((page = 1; page <= pages; page++)); do
-    printf 'select %d; save-page-with %s/%04d.djvu\n' "$page" "$saves" "$page"
-  done); then
-    fault="djvused could not save the pages of $document"
-  elif [ "$(ls "$output")" != "$(ls "$saves")" ]; then
-    fault="$output does not hold one file for each page: $(diff <(ls "$saves") <(ls "$output") | head -4 | tr '\n' ' ' || true)"
-  elif ! diff -r "$saves" "$output" > /dev/null; then
-    fault="$output: pages differ from djvused's own: $(diff -rq "$saves" "$output" | head -3 || true)"
-  elif [ "$alike" != --alike ] && [ -n "$(md5sum "$saves"/* | awk '$1 == last { print $2 } { last = $1 }')" ]; then
-    fault="neighbouring pages of $document are alike"
-  fi
-  rm -rf "$saves"
-  [ -z "$fault" ] || fail "$fault"
 }
 
 # split_big_document_in_background: the program on big.djvu in the
@@ -275,47 +226,6 @@ split_big_document_in_background() {
   [ "$(ls big-pages/output | wc -l)" -eq 20 ] || fail "the held run has $(ls big-pages/output | wc -l) pages, not 20"
 }
 
-# wait_for_stop TRACE TRACER: until strace, started in the background as
-# TRACER and writing its trace to TRACE, has stopped the program it runs,
-# or a process that the program started, at a call (with
-# inject=…:signal=SIGSTOP), as the trace tells, for at most 30 seconds: a
-# slow machine takes longer, and a stop that is never made fails. The
-# program's id is then in $pid, and the stopped process's in $stopped.
-wait_for_stop() {
-  local trace=$1 tracer=$2 line first process parent deadline=$((SECONDS + 30))
-  while [ "$SECONDS" -le "$deadline" ]; do
-    line=$(grep -m 1 -F -- '--- stopped by SIGSTOP ---' "$trace" 2> /dev/null || true)
-    if [ -n "$line" ]; then
-      # TRACER's processes, each after its parent: strace (TRACER itself,
-      # or the shell that runs traced), the program, what it started.
-      pid=""
-      while read -r process parent; do
-        [ "$(ps -o comm= -p "$parent" || true)" = strace ] && pid=$process && break
-      done < <(descendants_of "$tracer")
-      # strace -f names the process on each line.
-      read -r first _ <<< "$line"
-      [[ $first =~ ^[0-9]+$ ]] && stopped=$first || stopped=$pid
-      return
-    fi
-    kill -0 "$tracer" 2> /dev/null || fail "the run ended before strace stopped it: $(cat said.txt 2> /dev/null)"
-    sleep 0.05
-  done
-  fail "strace stopped no process of the run in 30 seconds"
-}
-
-# descendants_of PROCESS: the processes that PROCESS started, and those that
-# they started, and so on, each with its parent ("PID PARENT"), after it.
-descendants_of() {
-  local queue=("$1") child
-  while [ ${#queue[@]} -gt 0 ]; do
-    for child in $(ps -o pid= --ppid "${queue[0]}" || true); do
-      echo "$child ${queue[0]}"
-      queue+=("$child")
-    done
-    queue=("${queue[@]:1}")
-  done
-}
-
 # wait_for_no_djvused DIR: until no djvused works in DIR or a folder of it,
 # for at most 30 seconds; false, with those still there killed, past then.
 wait_for_no_djvused() {
@@ -328,12 +238,6 @@ wait_for_no_djvused() {
   # shellcheck disable=SC2086 # one id a word
   kill -s KILL $left 2> /dev/null || true
   return 1
-}
-
-# traced STRACE_ARGUMENTS...: strace, with the sanitizers' leak check off,
-# as LeakSanitizer does not work under ptrace.
-traced() {
-  ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace "$@"
 }
 
 # wait_for_path PATH: until PATH exists, for at most ten seconds.
