@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # djvu-split-document.exe, under Wine, refuses with a message and status 2
 # when the call is wrong, the document is missing or no DjVu document, or
-# DIR is not empty, and ends with status 1 when djvused cannot read a
+# DIR is not empty, is one that others may write in or another user's, or
+# is a leftover whose marker another program holds open, and ends with
+# status 1 when djvused cannot read a
 # damaged document either or a page is missing; without djvused.exe, it
 # splits the documents it reads itself, and refuses the others. It leaves the caller's files alone and nothing of its
 # own. Of two names for one folder in a call, the second is refused; of two
@@ -107,6 +109,41 @@ for round in 1 2 3; do
   rm -rf document-pages
 done
 
+# Folders that others could change are not split into: an empty DIR that
+# everyone may write in (mode 777, which Wine shows as Everyone's right to
+# add files) and, as root, an empty one of another user's (Wine shows
+# another Linux user as another SID). Nor is a leftover taken over while
+# another program holds its marker open, sharing reading alone or nothing:
+# that is no run, and nothing of the leftover goes.
+mkdir others-may-write && chmod 777 others-may-write
+expect 2 "^djvu-split-document: others may make and remove files in others-may-write, so they could change the split" \
+  "$program" document.djvu others-may-write
+if [ "$(id -u)" -eq 0 ]; then
+  mkdir anothers && chown nobody anothers
+  expect 2 "^djvu-split-document: anothers is a folder that another user made; give a folder of your own" \
+    "$program" document.djvu anothers
+fi
+mkdir -p leftover/output
+printf 'djvu-split-document run\nhost elsewhere\nprocess 1\n' > leftover/.djvu-split-document-run
+echo "a page of a stopped run" > leftover/output/0001.djvu
+for sharing in reading nothing; do
+  "${wine[@]}" "$HOLD_OPEN_EXE" 'leftover\.djvu-split-document-run' $([ $sharing = reading ] || echo nothing) \
+    > "holder-$sharing.txt" 2>&1 &
+  for ((tick = 0; tick < 200; tick++)); do
+    grep -q held "holder-$sharing.txt" 2> /dev/null && break
+    sleep 0.05
+  done
+  holder=$(sed -n 's/^held by process \([0-9]*\).*/\1/p' "holder-$sharing.txt")
+  [ -n "$holder" ] || fail "the marker could not be held open: $(cat "holder-$sharing.txt")"
+  expect 2 "^djvu-split-document: cannot take over what a stopped run left in leftover: cannot open leftover..djvu-split-document-run: " \
+    "$program" document.djvu leftover
+  "${wine[@]}" taskkill /f /pid "$holder" > /dev/null || fail "taskkill could not end the holder"
+  wait
+done
+[ "$(ls -A leftover | tr '\n' ' ')" = ".djvu-split-document-run output " ] &&
+  [ "$(cat leftover/output/0001.djvu)" = "a page of a stopped run" ] ||
+  { echo "FAILED: the leftover whose marker was held was changed: $(ls -AR leftover)" >&2; failures=$((failures + 1)); }
+
 # In the user's language, from the catalogs the program carries: Russian
 # under a Russian Windows (Wine's interface language follows its locale),
 # and under an English one with LANGUAGE naming Russian; English where
@@ -155,6 +192,10 @@ fi
 [ "$(cat a-file)" = mine ] || { echo "FAILED: a-file was changed" >&2; failures=$((failures + 1)); }
 # Nothing saved, nothing left: the same command may simply be run again.
 [ -z "$(ls -A empty-dir)" ] || { echo "FAILED: a failed run left in empty-dir: $(ls -A empty-dir)" >&2; failures=$((failures + 1)); }
+for refused in others-may-write anothers; do
+  [ ! -e "$refused" ] || [ -z "$(ls -A "$refused")" ] ||
+    { echo "FAILED: a refused run left in $refused: $(ls -A "$refused")" >&2; failures=$((failures + 1)); }
+done
 for refused in no-djvused broken-pages a-file-pages indirect/index-pages missing-pages; do
   [ ! -e "$refused" ] || { echo "FAILED: a refused or failed run made $refused" >&2; failures=$((failures + 1)); }
 done

@@ -16,7 +16,8 @@
 # manifest beside each program, even that one splits.
 # The program writes the pages of these documents itself, through the wide
 # calls; with SPLIT_OPTIONS=--djvused, djvused.exe does, in work folders
-# with plain names where it must.
+# with plain names where it must, passing over those that others may
+# change or that another user made.
 # Usage: windows_split_document_names_in_any_script_test.sh TOOL_EXE SPLITTER_EXE LAUNCHER_EXE SOURCE_DIR SCRATCH_DIR WINE...
 set -euo pipefail
 
@@ -175,6 +176,42 @@ elif [ "$status" -ne 0 ] || ! check_split sample.djvu "d/Документы/Ин
 fi
 no_work_folder_left
 expect_indirect_split en_US.UTF-8 d/plain index.djvu
+
+# Work folders that are not this run's to take over are passed over and
+# left as they were: D:\djvu-split-1, a leftover as a stopped run leaves
+# it, but in a folder that everyone may write in (mode 777, which Wine shows
+# as Everyone's right to add files), and, as root, D:\djvu-split-2, the
+# same of another user's. The run works in D:\djvu-split-3, and removes it.
+if [ -n "${SPLIT_OPTIONS:-}" ]; then
+  for number in 1 2; do
+    mkdir -p "d/djvu-split-$number/output"
+    printf 'djvu-split-document run\nhost elsewhere\nprocess 1\n' > "d/djvu-split-$number/.djvu-split-document-run"
+    echo "not this run's" > "d/djvu-split-$number/output/0001.djvu"
+  done
+  chmod 777 d/djvu-split-1
+  others=(d/djvu-split-1)
+  if [ "$(id -u)" -eq 0 ]; then
+    chown -R nobody d/djvu-split-2
+    others+=(d/djvu-split-2)
+  else
+    rm -r d/djvu-split-2
+  fi
+  cp sample.djvu "d/Чужие папки.djvu"
+  split en_US.UTF-8 'D:\Чужие папки.djvu'
+  if [ "$status" -ne 0 ] || ! check_split sample.djvu "d/Чужие папки-pages/output"; then
+    echo "FAILED: beside work folders not its own, the split ended with status $status: $(cat said.txt)" >&2
+    failures=$((failures + 1))
+  fi
+  for folder in "${others[@]}"; do
+    if [ "$(ls -A "$folder" 2> /dev/null | tr '\n' ' ')" != ".djvu-split-document-run output " ] ||
+      [ "$(cat "$folder/output/0001.djvu" 2> /dev/null)" != "not this run's" ]; then
+      echo "FAILED: the run changed $folder, which was not its own: $(ls -AR "$folder" 2>&1)" >&2
+      failures=$((failures + 1))
+    fi
+  done
+  rm -rf d/djvu-split-1 d/djvu-split-2
+  no_work_folder_left
+fi
 
 # With no djvused.exe at all, as the zip alone: documents the program reads
 # itself split whatever their names, a bundled one and an indirect one, in

@@ -1,6 +1,7 @@
 # Checks that Windows XP SP3 can load the built program: its PE header asks
-# for no later Windows, and it imports nothing that XP SP3 lacks, from
-# KERNEL32.dll and msvcrt.dll alone. Wine cannot show this, as it exports
+# for no later Windows, and it imports nothing that XP SP3 lacks, from the
+# system's own DLLs that the list names (KERNEL32.dll, msvcrt.dll, and
+# ADVAPI32.dll for djvu-split-document). Wine cannot show this, as it exports
 # Vista's functions whatever Windows it claims to be.
 # Called as: cmake -DPROGRAM=<exe> -DOBJDUMP=<objdump> -DALLOWED=<list>
 #   -P windows_xp_imports_test.cmake

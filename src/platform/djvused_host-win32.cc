@@ -39,14 +39,44 @@ bool RealDjvusedHost::can_run_in(const std::string& folder) {
   return !network_share && can_name(folder);
 }
 
+namespace {
+
+// The volume that holds PATH, by the name Windows gives it
+// (\\?\Volume{...}\), which a drive's letter and a folder a volume is
+// mounted in lead to alike; empty where it has none, as a network share.
+std::wstring volume_of(const std::wstring& path) {
+  std::wstring mount_point(MAX_PATH + 1, L'\0');
+  if (!GetVolumePathNameW(path.c_str(), mount_point.data(), static_cast<DWORD>(mount_point.size())))
+    return L"";
+  mount_point.resize(mount_point.find(L'\0'));
+  std::wstring volume(MAX_PATH + 1, L'\0');
+  if (!GetVolumeNameForVolumeMountPointW(mount_point.c_str(), volume.data(),
+                                         static_cast<DWORD>(volume.size())))
+    return L"";
+  volume.resize(volume.find(L'\0'));
+  return volume;
+}
+
+}  // namespace
+
+// First the user's own folder for temporary files, where it lies on the
+// folder's volume, as the pages then move by renaming, and nobody else may
+// make or change folders there; then the drive's root, where every user
+// may, so that the folder is made for this user alone; then TEMP on another
+// volume, where the pages are copied.
 std::vector<std::string> RealDjvusedHost::places_for_work_folders(const std::string& folder) {
-  std::vector<std::string> places;
-  if (folder.size() >= 3 && folder[1] == ':') places.push_back(folder.substr(0, 3));  // the drive's root
   std::wstring temporary(MAX_PATH + 1, L'\0');
   const DWORD length = GetTempPathW(static_cast<DWORD>(temporary.size()), temporary.data());
   if (length > 0 && length < temporary.size()) {
     temporary.resize(length);
-    places.push_back(to_utf8(temporary));
+  } else {
+    temporary.clear();
   }
+  const std::wstring volume = temporary.empty() ? L"" : volume_of(temporary);
+  const bool temporary_beside = !volume.empty() && volume == volume_of(to_wide(folder));
+  std::vector<std::string> places;
+  if (temporary_beside) places.push_back(to_utf8(temporary));
+  if (folder.size() >= 3 && folder[1] == ':') places.push_back(folder.substr(0, 3));  // the drive's root
+  if (!temporary.empty() && !temporary_beside) places.push_back(to_utf8(temporary));
   return places;
 }

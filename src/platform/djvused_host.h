@@ -23,7 +23,10 @@ class DjvusedHost {
   virtual bool can_run_in(const std::string& folder) = 0;
   // Where a work folder with a plain name may be made for a split into
   // folder that djvused cannot work in: first on the same volume, so that
-  // pages move there by renaming, then the folder for temporary files.
+  // pages move there by renaming (on Windows the user's own folder for
+  // temporary files before the drive's root, which every user shares), then
+  // the folder for temporary files. None on POSIX, where djvused works in
+  // any folder.
   virtual std::vector<std::string> places_for_work_folders(const std::string& folder) = 0;
 };
 

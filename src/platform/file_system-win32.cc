@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <set>
 #include <vector>
 
 #include "platform/file_system.h"
+#include "platform/folder_security-win32.h"
 #include "platform/wide_text-win32.h"
 
 namespace {
@@ -55,20 +57,67 @@ namespace {
 // more than XP has.
 const DWORD error_slot = TlsAlloc();
 
-// The lock of every file system's folder_paths_: a critical section, which
-// XP has, set up before main runs.
-struct FolderPathsLock {
+// The lock of every file system's folder_paths_ and of held_files: a
+// critical section, which XP has, set up before main runs.
+struct TablesLock {
   CRITICAL_SECTION section;
-  FolderPathsLock() { InitializeCriticalSection(&section); }
-} folder_paths_lock;
+  TablesLock() { InitializeCriticalSection(&section); }
+} tables_lock;
 
-class FolderPathsLocked {
+class TablesLocked {
  public:
-  FolderPathsLocked() { EnterCriticalSection(&folder_paths_lock.section); }
-  ~FolderPathsLocked() { LeaveCriticalSection(&folder_paths_lock.section); }
-  FolderPathsLocked(const FolderPathsLocked&) = delete;
-  FolderPathsLocked& operator=(const FolderPathsLocked&) = delete;
+  TablesLocked() { EnterCriticalSection(&tables_lock.section); }
+  ~TablesLocked() { LeaveCriticalSection(&tables_lock.section); }
+  TablesLocked(const TablesLocked&) = delete;
+  TablesLocked& operator=(const TablesLocked&) = delete;
 };
+
+// The files this process holds, by their handles: a held file shares no
+// writing, so that only its own handle can flush it (make_durable).
+std::set<HANDLE> held_files;
+
+// ntdll.dll's calls, which every Windows NT has, found before main runs.
+// FileDispositionInformation removes a file or an empty folder through a
+// handle, where XP lacks SetFileInformationByHandle.
+struct IoStatusBlock {
+  union {
+    LONG status;
+    void* pointer;
+  };
+  ULONG_PTR information;
+};
+using NtSetInformationFileCall = LONG(NTAPI*)(HANDLE, IoStatusBlock*, void*, ULONG, int);
+using RtlNtStatusToDosErrorCall = ULONG(NTAPI*)(LONG);
+
+template <typename Call>
+Call ntdll_call(const char* name) {
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  if (ntdll == nullptr) return nullptr;
+  // Through void (*)(), which a cast to any other function type allows.
+  return reinterpret_cast<Call>(reinterpret_cast<void (*)()>(GetProcAddress(ntdll, name)));
+}
+
+const auto nt_set_information_file = ntdll_call<NtSetInformationFileCall>("NtSetInformationFile");
+const auto rtl_nt_status_to_dos_error = ntdll_call<RtlNtStatusToDosErrorCall>("RtlNtStatusToDosError");
+
+// Marks what the handle (opened with DELETE access) is open on to be
+// removed once its last handle closes: the very file or empty folder that
+// was opened, whatever has its name by then. An empty folder alone: a
+// folder that holds anything fails with ERROR_DIR_NOT_EMPTY.
+bool remove_on_close(HANDLE handle) {
+  if (nt_set_information_file == nullptr || rtl_nt_status_to_dos_error == nullptr) {
+    SetLastError(ERROR_PROC_NOT_FOUND);
+    return false;
+  }
+  constexpr int kFileDispositionInformation = 13;
+  IoStatusBlock io{};
+  BOOLEAN remove = TRUE;  // FILE_DISPOSITION_INFORMATION
+  const LONG status =
+      nt_set_information_file(handle, &io, &remove, sizeof remove, kFileDispositionInformation);
+  if (status >= 0) return true;
+  SetLastError(rtl_nt_status_to_dos_error(status));
+  return false;
+}
 
 }  // namespace
 
@@ -86,7 +135,7 @@ RealFileSystem::ThreadError& RealFileSystem::ThreadError::operator=(unsigned lon
 }
 
 std::string RealFileSystem::held_path(Folder folder) {
-  const FolderPathsLocked locked;
+  const TablesLocked locked;
   const auto held = folder_paths_.find(folder);
   return held == folder_paths_.end() ? std::string() : held->second;
 }
@@ -155,25 +204,29 @@ std::optional<std::vector<std::string>> RealFileSystem::list_entries(const std::
   return names;
 }
 
-std::optional<std::string> RealFileSystem::read_file(const std::string& path, std::size_t max_bytes) {
-  Handle file(CreateFileW(to_wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.valid()) {
-    note_failure();
-    return std::nullopt;
-  }
+namespace {
+
+// The first max_bytes bytes of an open file, or all of a shorter one.
+std::optional<std::string> read_handle(HANDLE file, std::size_t max_bytes) {
   std::string contents;
   char buffer[1 << 16];
   while (contents.size() < max_bytes) {
     const auto want = static_cast<DWORD>(std::min(sizeof buffer, max_bytes - contents.size()));
     DWORD got = 0;
-    if (!ReadFile(file.handle, buffer, want, &got, nullptr)) {
-      note_failure();
-      return std::nullopt;
-    }
+    if (!ReadFile(file, buffer, want, &got, nullptr)) return std::nullopt;
     if (got == 0) break;
     contents.append(buffer, got);
   }
+  return contents;
+}
+
+}  // namespace
+
+std::optional<std::string> RealFileSystem::read_file(const std::string& path, std::size_t max_bytes) {
+  Handle file(CreateFileW(to_wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  std::optional<std::string> contents = file.valid() ? read_handle(file.handle, max_bytes) : std::nullopt;
+  if (!contents) note_failure();
   return contents;
 }
 
@@ -399,9 +452,16 @@ bool held_by_another(DWORD error) {
 
 constexpr DWORD kNotPlain = FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY;
 
+// Whether the handle is open on a plain file on a disk: not a device, nor a
+// link or a folder opened as itself.
+bool is_plain_file(HANDLE file, BY_HANDLE_FILE_INFORMATION& info) {
+  return GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &info) &&
+         (info.dwFileAttributes & kNotPlain) == 0;
+}
+
 bool is_plain_file(HANDLE file) {
   BY_HANDLE_FILE_INFORMATION info{};
-  return GetFileInformationByHandle(file, &info) && (info.dwFileAttributes & kNotPlain) == 0;
+  return is_plain_file(file, info);
 }
 
 // Whether other is open on the same plain file as one, by volume and file number.
@@ -416,59 +476,116 @@ bool same_file(HANDLE one, HANDLE other) {
 
 HANDLE handle_of(FileSystem::Held held) { return reinterpret_cast<HANDLE>(held); }
 
+// A held file is open with delete access, to be removed through its own
+// handle, but shares neither writing nor deletion, so that no other process
+// can change, rename or remove it; and it is locked as well, which a share
+// honours.
+constexpr DWORD kHolderAccess = GENERIC_READ | GENERIC_WRITE | DELETE;
+constexpr DWORD kHolderSharing = FILE_SHARE_READ;
+
+void note_held(HANDLE file) {
+  const TablesLocked locked;
+  held_files.insert(file);
+}
+
+// Flushes the file at PATH through the handle that this process holds it
+// by; nothing where this process holds no such file.
+std::optional<bool> flush_held_file_at(const std::wstring& path) {
+  Handle named(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!named.valid()) return std::nullopt;
+  const TablesLocked locked;  // so that no other thread lets it go meanwhile
+  for (const HANDLE held : held_files) {
+    if (same_file(held, named.handle)) return FlushFileBuffers(held) != 0;
+  }
+  return std::nullopt;
+}
+
+// Who keeps this process from opening a file as a holder: a run holds it
+// locked and shares reading, so that its lock can be seen; any other
+// program that has it open so is none, and what it holds is not taken
+// over while it does. ERROR_SHARING_VIOLATION either way.
+FileSystem::Hold holder_of(const std::wstring& path) {
+  Handle reader(CreateFileW(path.c_str(), GENERIC_READ,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  FileSystem::Hold hold = FileSystem::Hold::kFailed;
+  if (reader.valid()) {
+    if (!lock_far_byte(reader.handle)) {
+      if (held_by_another(GetLastError())) hold = FileSystem::Hold::kHeldElsewhere;
+    } else {
+      OVERLAPPED at{};
+      at.Offset = kLockedByte;
+      UnlockFileEx(reader.handle, 0, 1, 0, &at);
+    }
+  }
+  SetLastError(ERROR_SHARING_VIOLATION);
+  return hold;
+}
+
 }  // namespace
 
-// Held open without write or delete sharing, so that no other process can
-// change, rename or remove it, and locked as well, which a share honours.
 FileSystem::Made RealFileSystem::make_held_file(Folder folder, const std::string& name,
                                                 std::string_view contents, Held& held) {
   const std::string path = path_in(held_path(folder), name);
-  const HANDLE file = CreateFileW(to_wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
-                                  nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE file = CreateFileW(to_wide(path).c_str(), kHolderAccess, kHolderSharing, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     note_failure();
     return error_ == ERROR_FILE_EXISTS || error_ == ERROR_ALREADY_EXISTS ? Made::kAlreadyThere
                                                                          : Made::kFailed;
   }
   held = reinterpret_cast<Held>(file);
-  if (!lock_far_byte(file) || !rewrite_held_file(held, contents)) {
+  const bool locked = lock_far_byte(file);
+  if (!locked || !rewrite_held_file(held, contents)) {
     note_failure();
     const unsigned long why = error_;
+    remove_on_close(file);  // made by this call: removed through its own handle
     CloseHandle(file);
-    DeleteFileW(to_wide(path).c_str());  // made by this call, and cut short
     error_ = why;
-    return Made::kFailed;
+    return locked ? Made::kFailed : Made::kNotLocked;
   }
+  note_held(file);
   return Made::kMade;
 }
 
+// Opened once, never through a link, and held only where the handle shows a
+// plain file with no other name: a second name of another file would have
+// that file rewritten.
 FileSystem::Hold RealFileSystem::hold_file(Folder folder, const std::string& name, Held& held) {
   const std::wstring wide = to_wide(path_in(held_path(folder), name));
-  const DWORD attributes = GetFileAttributesW(wide.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) {
-    note_failure();
-    return error_ == ERROR_FILE_NOT_FOUND || error_ == ERROR_PATH_NOT_FOUND ? Hold::kMissing : Hold::kFailed;
-  }
-  if ((attributes & (kNotPlain | FILE_ATTRIBUTE_DEVICE)) != 0) return Hold::kNotAFile;
-  const HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                  OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  const HANDLE file = CreateFileW(wide.c_str(), kHolderAccess, kHolderSharing, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     note_failure();
-    if (held_by_another(static_cast<DWORD>(error_))) return Hold::kHeldElsewhere;
-    return error_ == ERROR_FILE_NOT_FOUND || error_ == ERROR_PATH_NOT_FOUND ? Hold::kMissing : Hold::kFailed;
+    const auto why = static_cast<DWORD>(error_);
+    if (why == ERROR_FILE_NOT_FOUND || why == ERROR_PATH_NOT_FOUND) return Hold::kMissing;
+    if (why == ERROR_SHARING_VIOLATION) {
+      const Hold hold = holder_of(wide);
+      note_failure();
+      return hold;
+    }
+    // A folder opens only for backup semantics: refused as access.
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    error_ = why;
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & kNotPlain) != 0 ? Hold::kNotAFile
+                                                                                  : Hold::kFailed;
   }
-  // What was opened is what was looked at: neither a link nor a folder.
-  if (!is_plain_file(file)) {
-    note_failure();
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!is_plain_file(file, info) || info.nNumberOfLinks > 1) {
     CloseHandle(file);
+    SetLastError(ERROR_CANT_ACCESS_FILE);
+    note_failure();
     return Hold::kNotAFile;
   }
   if (!lock_far_byte(file)) {
     note_failure();
     CloseHandle(file);
-    return held_by_another(static_cast<DWORD>(error_)) ? Hold::kHeldElsewhere : Hold::kFailed;
+    return held_by_another(static_cast<DWORD>(error_)) ? Hold::kHeldElsewhere : Hold::kNotLocked;
   }
   held = reinterpret_cast<Held>(file);
+  note_held(file);
   return Hold::kHeld;
 }
 
@@ -500,36 +617,63 @@ bool RealFileSystem::rewrite_held_file(Held held, std::string_view contents) {
   return true;
 }
 
-// A file held without delete sharing cannot be removed while it is open,
-// by its holder either, whose handle has no delete access: it is let go
-// first, and if another process takes it in that instant, the removal fails
-// and the file stays.
+// Removed through the held handle, only while the name still leads to it:
+// whatever another process puts at the name later stays, as the removal
+// goes to the file and not to the name. Nobody else can rename or remove
+// the file while it is held, so the name cannot change between the look
+// and the removal.
 bool RealFileSystem::remove_held_file(Held held, Folder folder, const std::string& name) {
-  const std::string path = path_in(held_path(folder), name);
-  const bool still_there = is_held_at(held, folder, name);
+  if (!is_held_at(held, folder, name)) {
+    const bool gone = error_ == ERROR_FILE_NOT_FOUND;  // gone already, or another file now
+    release(held);
+    return gone;
+  }
+  const bool removed = remove_on_close(handle_of(held)) || note_failure();
   release(held);
-  if (!still_there) return error_ == ERROR_FILE_NOT_FOUND;  // gone already, or another file now
-  return DeleteFileW(to_wide(path).c_str()) != 0 || note_failure();
+  return removed;
 }
 
-void RealFileSystem::release(Held held) { CloseHandle(handle_of(held)); }
+void RealFileSystem::release(Held held) {
+  {
+    const TablesLocked locked;
+    held_files.erase(handle_of(held));
+  }
+  CloseHandle(handle_of(held));
+}
 
-std::optional<FileSystem::Owner> RealFileSystem::owner_of(Folder) { return Owner::kUser; }
+// Through the held folder's own handle, opened with READ_CONTROL for it.
+std::optional<FileSystem::Owner> RealFileSystem::owner_of(Folder folder) {
+  std::optional<Owner> owner = owner_of_folder(handle_of(folder));
+  if (!owner) note_failure();
+  return owner;
+}
 
-// A volume mounted in a folder makes it a reparse point, which entry_kind
-// already tells as a link.
+// A volume mounted in a folder, like a junction, makes it a reparse point
+// with the mount point's tag, which FindFirstFile gives; a symbolic link has
+// another. Either is a link to entry_kind.
 bool RealFileSystem::is_mount_point_in(Folder folder, const std::string& name) {
-  const DWORD attributes = GetFileAttributesW(to_wide(path_in(held_path(folder), name)).c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  WIN32_FIND_DATAW entry{};
+  const HANDLE search = FindFirstFileW(to_wide(path_in(held_path(folder), name)).c_str(), &entry);
+  if (search == INVALID_HANDLE_VALUE) return note_failure();
+  FindClose(search);
+  return (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+         entry.dwReserved0 == IO_REPARSE_TAG_MOUNT_POINT;
 }
 
 // Open without delete sharing: no other process can rename, remove or
 // replace the folder while the run works in it, so its path keeps leading
-// to it, and calls go by path.
+// to it, and calls go by path. With READ_CONTROL where the folder gives it,
+// for owner_of: what does not give it to this user is no folder of the
+// user's, and opens without it.
 std::optional<FileSystem::Folder> RealFileSystem::open_folder(const std::string& path) {
-  const HANDLE folder = CreateFileW(to_wide(path).c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  const std::wstring wide = to_wide(path);
+  const auto open = [&wide](DWORD access) {
+    return CreateFileW(wide.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                       FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  };
+  constexpr DWORD kListing = FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES;
+  HANDLE folder = open(kListing | READ_CONTROL);
+  if (folder == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED) folder = open(kListing);
   if (folder == INVALID_HANDLE_VALUE) {
     note_failure();
     return std::nullopt;
@@ -543,7 +687,7 @@ std::optional<FileSystem::Folder> RealFileSystem::open_folder(const std::string&
     return std::nullopt;
   }
   const auto held = reinterpret_cast<Folder>(folder);
-  const FolderPathsLocked locked;
+  const TablesLocked locked;
   folder_paths_[held] = path;
   return held;
 }
@@ -554,7 +698,7 @@ std::optional<FileSystem::Folder> RealFileSystem::open_folder_in(Folder folder, 
 
 void RealFileSystem::close_folder(Folder folder) {
   {
-    const FolderPathsLocked locked;
+    const TablesLocked locked;
     folder_paths_.erase(folder);
   }
   CloseHandle(handle_of(folder));
@@ -578,26 +722,39 @@ bool RealFileSystem::remove_file_in(Folder folder, const std::string& name) {
   return DeleteFileW(to_wide(path_in(held_path(folder), name)).c_str()) != 0 || note_failure();
 }
 
-bool RealFileSystem::remove_folder_in(Folder folder, const std::string& name, const Identity& made) {
-  const std::optional<Identity> found = identity_in(folder, name);
-  if (!found) return false;
-  if (*found != made) {
-    SetLastError(ERROR_FILE_INVALID);
-    return note_failure();
-  }
-  return RemoveDirectoryW(to_wide(path_in(held_path(folder), name)).c_str()) != 0 || note_failure();
-}
-
 namespace {
+
+// The volume's serial number and the file's number on it, which stay while
+// the file lives, whatever its names. (ReFS numbers files in 128 bits, of
+// which this is a part: XP has no call for the rest.)
+FileSystem::Identity identity_from(const BY_HANDLE_FILE_INFORMATION& information) {
+  return {information.dwVolumeSerialNumber,
+          (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow};
+}
 
 std::optional<FileSystem::Identity> identity_of_handle(HANDLE handle) {
   BY_HANDLE_FILE_INFORMATION information{};
   if (!GetFileInformationByHandle(handle, &information)) return std::nullopt;
-  return FileSystem::Identity{information.dwVolumeSerialNumber,
-                              (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow};
+  return identity_from(information);
 }
 
 }  // namespace
+
+// Opened once, never through a link, and removed through that handle only
+// where it is the folder made: a folder put at the name since stays.
+bool RealFileSystem::remove_folder_in(Folder folder, const std::string& name, const Identity& made) {
+  Handle entry(CreateFileW(to_wide(path_in(held_path(folder), name)).c_str(), DELETE | FILE_READ_ATTRIBUTES,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!entry.valid()) return note_failure();
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(entry.handle, &info)) return note_failure();
+  if (identity_from(info) != made || (info.dwFileAttributes & kNotPlain) != FILE_ATTRIBUTE_DIRECTORY) {
+    SetLastError(ERROR_FILE_INVALID);
+    return note_failure();
+  }
+  return remove_on_close(entry.handle) || note_failure();
+}
 
 std::optional<FileSystem::Identity> RealFileSystem::identity_of(std::intptr_t handle) {
   std::optional<Identity> identity = identity_of_handle(reinterpret_cast<HANDLE>(handle));
@@ -626,15 +783,27 @@ std::optional<FileSystem::Identity> RealFileSystem::identity_at_path(const std::
 // refused when it is opened.
 std::string RealFileSystem::resolved_path(const std::string& path) { return path; }
 
+// Opened once, never through a link, and read only where the handle shows a
+// plain file: a link or a folder swapped in for the file, or a device's
+// name, is refused. Deletion is shared, as a run holds its marker with
+// delete access, and another run reads whose it is.
 std::optional<std::string> RealFileSystem::read_file_in(Folder folder, const std::string& name,
                                                         std::size_t max_bytes) {
-  const std::string path = path_in(held_path(folder), name);
-  if (entry_kind(path) == Kind::kLink) {
+  Handle file(CreateFileW(to_wide(path_in(held_path(folder), name)).c_str(), GENERIC_READ,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                          FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!file.valid()) {
+    note_failure();
+    return std::nullopt;
+  }
+  if (!is_plain_file(file.handle)) {
     SetLastError(ERROR_CANT_ACCESS_FILE);
     note_failure();
     return std::nullopt;
   }
-  return read_file(path, max_bytes);
+  std::optional<std::string> contents = read_handle(file.handle, max_bytes);
+  if (!contents) note_failure();
+  return contents;
 }
 
 bool RealFileSystem::move_file_between(Folder from, const std::string& name, Folder to) {
@@ -653,21 +822,53 @@ FileSystem::Made RealFileSystem::rename_in(Folder folder, const std::string& fro
   return error_ == ERROR_ALREADY_EXISTS || error_ == ERROR_FILE_EXISTS ? Made::kAlreadyThere : Made::kFailed;
 }
 
-FileSystem::Made RealFileSystem::make_folder_in(Folder folder, const std::string& name, Access) {
-  return make_folder(path_in(held_path(folder), name));
+// A folder for this user alone is made so, not changed after: no moment
+// passes in which the rights it would inherit, as at a drive's root where
+// every user may make folders, let another reach it.
+FileSystem::Made RealFileSystem::make_folder_in(Folder folder, const std::string& name, Access access) {
+  const std::string path = path_in(held_path(folder), name);
+  if (access != Access::kUsersAlone) return make_folder(path);
+  UsersAloneSecurity security;
+  if (security.attributes() == nullptr) {
+    note_failure();
+    return Made::kFailed;
+  }
+  if (CreateDirectoryW(to_wide(path).c_str(), security.attributes())) return Made::kMade;
+  note_failure();
+  return error_ == ERROR_ALREADY_EXISTS ? Made::kAlreadyThere : Made::kFailed;
 }
 
 bool RealFileSystem::give_usual_access(Folder) { return true; }
 
+// FlushFileBuffers takes a handle that may write: each file is opened so,
+// never through a link, or where this process holds it (a run's marker,
+// which shares no writing) flushed through its own handle. A read-only
+// file, such as an alias that shares a read-only document's attributes, is
+// passed over: nobody writes it. A file's entry in its folder goes to the
+// disk with the file.
 bool RealFileSystem::make_durable(Folder folder) {
   const std::string place = held_path(folder);
   const std::optional<std::vector<std::string>> names = list_entries(place, true);
   if (!names) return false;
   for (const std::string& name : *names) {
-    Handle file(CreateFileW(to_wide(path_in(place, name)).c_str(), GENERIC_WRITE,
+    const std::wstring path = to_wide(path_in(place, name));
+    Handle file(CreateFileW(path.c_str(), GENERIC_WRITE,
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                             FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    if (!file.valid() || !FlushFileBuffers(file.handle)) return note_failure();
+    if (file.valid()) {
+      // A link or a folder put at the name since the listing is not the folder's file.
+      if (is_plain_file(file.handle) && !FlushFileBuffers(file.handle)) return note_failure();
+      continue;
+    }
+    const DWORD why = GetLastError();
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (why == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_READONLY) != 0)
+      continue;
+    const std::optional<bool> flushed =
+        why == ERROR_SHARING_VIOLATION ? flush_held_file_at(path) : std::nullopt;
+    if (!flushed) SetLastError(why);
+    if (!flushed.value_or(false)) return note_failure();
   }
   return true;
 }

@@ -115,6 +115,7 @@ unsigned __stdcall do_work(void* argument) {
 
 struct Child {
   HANDLE process = nullptr;  // or the thread of work
+  bool in_job = false;       // in this program's job, which ends it when this program ends
   std::unique_ptr<Working> working;
   // Where they live must not move while their threads run.
   std::unique_ptr<Pump> input = std::make_unique<Pump>();
@@ -147,7 +148,12 @@ struct RealProcesses::Platform {
   DWORD error = 0;
 };
 
-RealProcesses::~RealProcesses() = default;
+// Nothing still runs at a plain end; were something left, its pipes'
+// threads would wait for it, and a djvused outside the job would outlive
+// this program.
+RealProcesses::~RealProcesses() {
+  if (!platform_->running.empty()) stop_all();
+}
 
 RealProcesses::RealProcesses() : platform_(std::make_unique<Platform>()) {
   cleaned_up = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -214,7 +220,13 @@ std::optional<int> RealProcesses::start(const std::string& program, const std::v
   close_child_ends();
   if (!started) return std::nullopt;
   child->process = process.hProcess;
-  if (platform_->job != nullptr) AssignProcessToJobObject(platform_->job, process.hProcess);
+  // Windows before 8 nests no jobs: where this program runs in a job of
+  // another's that allows no breakaway (as some launchers and schedulers
+  // start programs), djvused cannot join this program's job, and would
+  // outlive it were it ended outright. It runs all the same: stop_all,
+  // which an interrupted run calls, and this program's own end stop it by
+  // the handle kept here.
+  child->in_job = platform_->job != nullptr && AssignProcessToJobObject(platform_->job, process.hProcess);
   ResumeThread(process.hThread);
   CloseHandle(process.hThread);
   child->input->bytes = std::move(input);
@@ -278,6 +290,7 @@ std::optional<ProcessEnd> RealProcesses::wait_for_one(std::optional<std::chrono:
                     std::move(child->errors->bytes)};
 }
 
+// Each process by its own handle, in the job or not.
 void RealProcesses::stop_all() {
   for (const auto& [number, child] : platform_->running) {
     if (child->working) {
@@ -287,8 +300,11 @@ void RealProcesses::stop_all() {
     }
   }
   // Work is waited for until it returns: it uses what the caller frees next.
+  // So is a process outside the job, which nothing would end later, so that
+  // it writes no more once the run cleans up; the job ends the others with
+  // this program at the latest.
   for (const auto& [number, child] : platform_->running)
-    WaitForSingleObject(child->process, child->working ? INFINITE : 5000);
+    WaitForSingleObject(child->process, child->working || !child->in_job ? INFINITE : 5000);
   platform_->running.clear();
 }
 
