@@ -65,15 +65,26 @@ FileSystem::Owner owner_from_security(PSID owner, const ACL* dacl, PSID user, bo
   // OWNER RIGHTS (S-1-3-4) speaks of the owner, the user here.
   const SidBytes creator_owner = sid_of(SECURITY_CREATOR_SID_AUTHORITY, {SECURITY_CREATOR_OWNER_RID});
   const SidBytes owner_rights = sid_of(SECURITY_CREATOR_SID_AUTHORITY, {4});
-  // A volume without security (FAT) reports everyone as the owner, and lets
-  // everyone change everything.
+  // The groups of the machine's own signed-in accounts, which Windows lets
+  // change every folder below a drive's root that is not in a profile
+  // (C:\Books, D:\ whole). Refusing them would refuse most folders users
+  // keep books in; and while a run works, the folders and the marker it
+  // holds open without delete sharing cannot be renamed, replaced or removed
+  // by anyone, which is what keeps the run whole on Windows.
+  const SidBytes authenticated_users = nt_sid({SECURITY_AUTHENTICATED_USER_RID});
+  const SidBytes interactive = nt_sid({SECURITY_INTERACTIVE_RID});
+  const SidBytes users = nt_sid({SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_USERS});
+  // A volume without security (FAT, a USB stick) reports everyone as the
+  // owner: it has no users to tell apart, and the run's holds keep it whole.
   const bool owned_by_nobody = owner == nullptr || same_sid(owner, everyone);
-  if (!owned_by_nobody && !EqualSid(owner, user) && !(administrator && same_sid(owner, administrators)))
+  if (owned_by_nobody) return FileSystem::Owner::kUser;
+  if (!EqualSid(owner, user) && !(administrator && same_sid(owner, administrators)))
     return FileSystem::Owner::kAnotherUser;
-  if (owned_by_nobody || dacl == nullptr) return FileSystem::Owner::kOthersMayWrite;
+  if (dacl == nullptr) return FileSystem::Owner::kOthersMayWrite;  // a null DACL lets anyone do anything
   const auto ours = [&](PSID sid) {
     return EqualSid(sid, user) || same_sid(sid, system) || same_sid(sid, administrators) ||
-           same_sid(sid, creator_owner) || same_sid(sid, owner_rights);
+           same_sid(sid, creator_owner) || same_sid(sid, owner_rights) ||
+           same_sid(sid, authenticated_users) || same_sid(sid, interactive) || same_sid(sid, users);
   };
   for (DWORD index = 0; index < dacl->AceCount; ++index) {
     void* entry = nullptr;

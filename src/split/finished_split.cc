@@ -35,7 +35,12 @@ std::optional<FinishedSplit> FinishedSplit::look(FileSystem& files, const std::s
     }
     if (names) names->erase(std::find(names->begin(), names->end(), marker_name));
   }
-  if (files.owner_of(*folder) == FileSystem::Owner::kUser && names && names->size() == finished.size() &&
+  // A folder others may write in is only looked at: a stopped run's marker
+  // there is never taken for this run to finish.
+  const std::optional<FileSystem::Owner> owner = files.owner_of(*folder);
+  const bool may_look =
+      owner == FileSystem::Owner::kUser || (owner == FileSystem::Owner::kOthersMayWrite && !marker);
+  if (may_look && names && names->size() == finished.size() &&
       std::is_permutation(names->begin(), names->end(), finished.begin()) &&
       files.kind_in(*folder, script) == FileSystem::Kind::kFile &&
       files.kind_in(*folder, output_name) == FileSystem::Kind::kFolder) {

@@ -108,7 +108,7 @@ RunFolder::Claim RunFolder::make_missing_folders(FileSystem::Made& made) {
   // The folder the first missing one is made in: the current one for a
   // relative name alone.
   std::string top = parent_path(missing.back());
-  if (top.empty()) top = ".";
+  if (top.empty()) top.push_back('.');
   std::optional<FileSystem::Folder> parent = files_.open_folder(files_.resolved_path(top));
   // TRANSLATORS: a path, then the system's words for why.
   if (!parent) return fail(tr("cannot make the folder %s: %s"), missing.back());

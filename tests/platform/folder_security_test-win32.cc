@@ -82,18 +82,21 @@ TEST(OwnerFromSecurity, TellsTheUsersFoldersFromOthersAndFromThoseOthersMayChang
       {"a drive's root, where Authenticated Users may make folders",
        L"O:USERD:(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)(A;;0x4;;;AU)"
        L"(A;OICIIO;SDGXGWGR;;;AU)",
-       false, Owner::kOthersMayWrite},
+       false, Owner::kUser},
       {"a folder below a drive's root, with its inherited rights",
        L"O:USERD:AI(A;OICIID;FA;;;SY)(A;OICIID;FA;;;BA)(A;OICIID;0x1200a9;;;BU)(A;ID;0x1301bf;;;AU)"
        L"(A;OICIIOID;SDGXGWGR;;;AU)",
-       false, Owner::kOthersMayWrite},
+       false, Owner::kUser},
       {"an entry for Authenticated Users that reaches only what is made below",
        L"O:USERD:(A;OICI;FA;;;USER)(A;OICIIO;SDGXGWGR;;;AU)", false, Owner::kUser},
       {"CREATOR OWNER's full control for what is made below", L"O:USERD:(A;OICI;FA;;;USER)(A;OICIIO;GA;;;CO)",
        false, Owner::kUser},
       {"everyone may write", L"O:USERD:(A;OICI;FA;;;USER)(A;OICI;0x1301ff;;;WD)", false,
        Owner::kOthersMayWrite},
-      {"Users may add files alone", L"O:USERD:(A;OICI;FA;;;USER)(A;;0x2;;;BU)", false,
+      {"Users may add files alone, as the machine's accounts may below a drive's root",
+       L"O:USERD:(A;OICI;FA;;;USER)(A;;0x2;;;BU)", false, Owner::kUser},
+      {"guests may add files", L"O:USERD:(A;OICI;FA;;;USER)(A;;0x2;;;BG)", false, Owner::kOthersMayWrite},
+      {"anonymous logons may write", L"O:USERD:(A;OICI;FA;;;USER)(A;;GW;;;AN)", false,
        Owner::kOthersMayWrite},
       {"another user may remove entries", L"O:USERD:(A;OICI;FA;;;USER)(A;;0x40;;;OTHER)", false,
        Owner::kOthersMayWrite},
@@ -104,7 +107,7 @@ TEST(OwnerFromSecurity, TellsTheUsersFoldersFromOthersAndFromThoseOthersMayChang
       {"everyone is denied", L"O:USERD:(D;OICI;FA;;;WD)(A;OICI;FA;;;USER)", false, Owner::kUser},
       {"no entries at all", L"O:USERD:", false, Owner::kUser},
       {"no DACL: everyone may do anything", L"O:USER", false, Owner::kOthersMayWrite},
-      {"a FAT volume, which gives everyone everything", L"O:WD", false, Owner::kOthersMayWrite},
+      {"a FAT volume, which has no users to tell apart", L"O:WD", false, Owner::kUser},
   };
   Descriptor user_only(replaced(L"O:USER", L"USER", kUser));
   ASSERT_TRUE(user_only.valid());

@@ -86,6 +86,11 @@ TEST(FinishedSplit, IsAlreadySplitWhereEveryPageIsWhatARunWritesNowAndRefusedEls
          library.pages = PageSelection::parse("2-3", why);
        },
        kCallRefused, "another-split", "its script.txt lists other pages"},
+      {"in a folder others of the user's group may write in, as a shared library's",
+       [&](Library& library) { library.files.shared_folders.insert(dir); }, kEveryDocumentSplit,
+       "already-split", "b.djvu: already split: 3 pages in " + join_path(dir, "output")},
+      {"another user's", [&](Library& library) { library.files.others_folders.insert(dir); }, kCallRefused,
+       "not-yours", "is a folder that another user made"},
       {"a file of the user's beside the split",
        [&](Library& library) { library.files.add_file(join_path(dir, "notes.txt"), "mine"); }, kCallRefused,
        "not-empty", "already exists and is not an empty directory"},
