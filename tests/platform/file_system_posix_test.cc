@@ -5,10 +5,16 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <sched.h>
+#include <sys/file.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/ptrace.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -16,7 +22,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -181,6 +189,178 @@ TEST_F(RealFileSystemTest, LeavesWhatHasTheMarkersNameAsItWas) {
     }
     fs::remove(path(kMarker));
     EXPECT_EQ(std::distance(fs::directory_iterator(scratch_), fs::directory_iterator()), 1);
+  }
+}
+
+// A system call that a seccomp filter refuses with an error: the call, an
+// argument and the value it must have (under a mask), or any argument.
+struct Refusal {
+  long call;
+  int argument;  // -1: any
+  std::uint32_t mask;
+  std::uint32_t value;
+  int error;
+};
+
+#if defined(__x86_64__)
+constexpr std::uint32_t kAuditArch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+constexpr std::uint32_t kAuditArch = AUDIT_ARCH_AARCH64;
+#else
+constexpr std::uint32_t kAuditArch = 0;  // no filter written for this one
+#endif
+
+// Refuses those calls in this process from now on; false where the kernel
+// takes no filter.
+bool refuse_calls(const std::vector<Refusal>& refusals) {
+  std::vector<sock_filter> program = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kAuditArch, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  for (const Refusal& refusal : refusals) {
+    const bool any = refusal.argument < 0;
+    const auto after_call = static_cast<unsigned char>(any ? 1 : 4);
+    program.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)));
+    program.push_back(
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(refusal.call), 0, after_call));
+    if (!any) {
+      // The argument's low half, on a little-endian machine.
+      const auto argument = static_cast<std::uint32_t>(offsetof(seccomp_data, args) +
+                                                       8 * static_cast<std::size_t>(refusal.argument));
+      program.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, argument));
+      program.push_back(BPF_STMT(BPF_ALU | BPF_AND | BPF_K, refusal.mask));
+      program.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, refusal.value, 0, 1));
+    }
+    program.push_back(BPF_STMT(
+        BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (static_cast<std::uint32_t>(refusal.error) & SECCOMP_RET_DATA)));
+  }
+  program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+  const sock_fprog filter = {static_cast<unsigned short>(program.size()), program.data()};
+  return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0;
+}
+
+const char* name_of(FileSystem::Made made) {
+  switch (made) {
+    case FileSystem::Made::kMade:
+      return "made";
+    case FileSystem::Made::kAlreadyThere:
+      return "already there";
+    case FileSystem::Made::kFailed:
+      return "failed";
+    case FileSystem::Made::kNotLocked:
+      return "not locked";
+  }
+  return "?";
+}
+
+const char* name_of(FileSystem::Hold hold) {
+  switch (hold) {
+    case FileSystem::Hold::kHeld:
+      return "held";
+    case FileSystem::Hold::kHeldElsewhere:
+      return "held elsewhere";
+    case FileSystem::Hold::kMissing:
+      return "missing";
+    case FileSystem::Hold::kNotAFile:
+      return "not a file";
+    case FileSystem::Hold::kNotLocked:
+      return "not locked";
+    case FileSystem::Hold::kFailed:
+      return "failed";
+  }
+  return "?";
+}
+
+// Whether another open file description can lock the file neither way.
+bool locked_either_way(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct flock probe {};
+  probe.l_type = F_WRLCK;
+  probe.l_whence = SEEK_SET;
+  const bool by_description = ::fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type == F_WRLCK;
+  const bool by_flock = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  ::close(fd);
+  return by_description || by_flock;
+}
+
+// Each way an older kernel or another file system can refuse what the
+// marker is made with, by a seccomp filter in a child: the marker is then
+// made as before, private and locked, or, where no lock can be had, not
+// left behind, with the system's words for why.
+TEST_F(RealFileSystemTest, MakesAndHoldsTheMarkerWhateverTheSystemLacks) {
+  if (kAuditArch == 0) GTEST_SKIP() << "no seccomp filter written for this architecture";
+  const Refusal no_unnamed_files = {SYS_openat, 2, O_TMPFILE & ~O_DIRECTORY, O_TMPFILE & ~O_DIRECTORY,
+                                    EOPNOTSUPP};
+  const Refusal no_proc = {SYS_linkat, 4, ~0u, AT_SYMLINK_FOLLOW, ENOENT};
+  const Refusal no_links = {SYS_linkat, -1, 0, 0, ENOENT};
+  const Refusal no_description_locks = {SYS_fcntl, 1, ~0u, F_OFD_SETLK, EINVAL};
+  const Refusal description_locks_refused = {SYS_fcntl, 1, ~0u, F_OFD_SETLK, ENOLCK};
+  const Refusal no_flock = {SYS_flock, -1, 0, 0, EINVAL};
+  const std::string made = "made, 600, locked; held";
+  const std::string no_lock = "not locked (No locks available), gone; not locked";
+  const struct {
+    const char* what;
+    std::vector<Refusal> refusals;
+    std::string expected;
+  } cases[] = {
+      {"no unnamed files", {no_unnamed_files}, made},
+      {"a kernel older than unnamed files",
+       {{SYS_openat, 2, O_TMPFILE & ~O_DIRECTORY, O_TMPFILE & ~O_DIRECTORY, EISDIR}},
+       made},
+      {"no /proc", {no_proc}, made},
+      {"no link of an unnamed file", {no_links}, made},
+      {"flock alone", {no_description_locks}, made},
+      {"no lock", {description_locks_refused}, no_lock},
+      {"no lock and no unnamed files", {description_locks_refused, no_unnamed_files}, no_lock},
+      {"no lock of either kind",
+       {no_description_locks, no_flock},
+       "not locked (Invalid argument), gone; not locked"},
+  };
+  write_whole(path("older"), kMarkerText);
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.what);
+    int words[2];
+    ASSERT_EQ(::pipe(words), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0) << std::strerror(errno);
+    if (child == 0) {
+      ::close(words[0]);
+      std::string said = "no filter";
+      if (refuse_calls(test.refusals)) {
+        RealFileSystem files;
+        FileSystem::Held held = -1;
+        const FileSystem::Made made_it = files.make_held_file(held_, kMarker, kMarkerText, held);
+        said = name_of(made_it);
+        if (made_it != FileSystem::Made::kMade) said += " (" + files.last_error() + ")";
+        if (!fs::exists(fs::symlink_status(path(kMarker)))) {
+          said += ", gone";
+        } else {
+          char mode[8];
+          std::snprintf(mode, sizeof mode, "%o", mode_of(path(kMarker)));
+          said += std::string(", ") + mode + (locked_either_way(path(kMarker)) ? ", locked" : ", unlocked");
+          if (read_whole(path(kMarker)) != kMarkerText) said += ", short";
+        }
+        FileSystem::Held older = -1;
+        said += std::string("; ") + name_of(files.hold_file(held_, "older", older));
+      }
+      const bool written = ::write(words[1], said.data(), said.size()) == static_cast<ssize_t>(said.size());
+      ::_exit(written ? 0 : 1);
+    }
+    ::close(words[1]);
+    std::string said;
+    char buffer[256];
+    for (ssize_t got; (got = ::read(words[0], buffer, sizeof buffer)) > 0;)
+      said.append(buffer, static_cast<std::size_t>(got));
+    ::close(words[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(said, test.expected);
+    std::error_code gone;
+    fs::remove(path(kMarker), gone);
   }
 }
 
