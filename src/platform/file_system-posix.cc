@@ -768,10 +768,12 @@ std::optional<std::string> link_target(const std::string& link, const struct sta
 }  // namespace
 
 // A walk of the path a name at a time, from the current folder where it is
-// relative, that follows links as the kernel does with fs.protected_symlinks
-// at 1 whatever the machine says: another user's link planted in /tmp never
-// leads the run elsewhere. Where the walk cannot go on (that link, a missing
-// name, more than 40 links), the path itself, whose open then refuses it.
+// relative (an empty path is the current folder, as for absolute_path),
+// that follows links as the kernel does with fs.protected_symlinks at 1,
+// whatever the machine says: another user's link planted in /tmp never
+// leads the run elsewhere. Where the walk cannot go on (that link, a
+// missing name, more than 40 links), the path itself, whose open then
+// refuses it.
 std::string RealFileSystem::resolved_path(const std::string& path) {
   const std::string absolute = absolute_path(path);
   if (absolute.empty() || absolute[0] != '/') return path;

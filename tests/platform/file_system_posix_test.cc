@@ -481,6 +481,7 @@ TEST_F(RealFileSystemTest, FollowsNoLinkThatAnotherUserPlantedInASharedFolder) {
   // A relative path, from the current folder.
   const fs::path before = fs::current_path();
   fs::current_path(path("shared"));
+  EXPECT_EQ(files_.resolved_path(""), path("shared"));
   EXPECT_EQ(files_.resolved_path("planted"), "planted");
   EXPECT_EQ(files_.resolved_path("users/inner"), target + "/inner");
   EXPECT_EQ(files_.resolved_path("./../open/planted"), target);
