@@ -902,7 +902,12 @@ bool RealFileSystem::give_usual_access(Folder folder) {
 
 bool RealFileSystem::make_durable(Folder folder) {
   // One call flushes every file of the file system, however many pages a
-  // run wrote; then the folder's own entries.
+  // run wrote; then the folder's own entries, by fsync, which reports a
+  // failed write of them where syncfs does not (before Linux 5.8). An
+  // fdatasync of each file costs a journal commit and a flush of the
+  // disk's cache each: on ext4, 0.26 s for 1000 pages and 8 to 30 s for
+  // 10003, against syncfs' 0.01 s and 0.1 s, and more again while another
+  // process writes.
   const int fd = static_cast<int>(folder);
   return (::syncfs(fd) == 0 && ::fsync(fd) == 0) || note_failure();
 }

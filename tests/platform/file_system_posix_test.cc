@@ -118,6 +118,27 @@ TEST_F(RealFileSystemTest, MakesTheMarkerForItsUserAloneAndLockedWithItsBytes) {
   EXPECT_FALSE(fs::exists(path(kMarker)));
 }
 
+// The marker goes only while its name leads to the held file: never a file
+// put in its place, and a marker gone already needs no removing.
+TEST_F(RealFileSystemTest, RemovesTheMarkerOnlyWhileItsNameLeadsToIt) {
+  FileSystem::Held held = -1;
+  ASSERT_EQ(files_.make_held_file(held_, kMarker, kMarkerText, held), FileSystem::Made::kMade)
+      << files_.last_error();
+  fs::rename(path(kMarker), path("moved"));
+  write_whole(path(kMarker), "another's bytes");
+  EXPECT_FALSE(files_.remove_held_file(held, held_, kMarker));
+  EXPECT_EQ(files_.last_error(), std::strerror(ESTALE));
+  EXPECT_EQ(read_whole(path(kMarker)), "another's bytes");
+  EXPECT_EQ(read_whole(path("moved")), kMarkerText);
+  EXPECT_EQ(lock_met_at(path("moved")), F_UNLCK);  // let go all the same
+
+  fs::remove(path(kMarker));
+  ASSERT_EQ(files_.make_held_file(held_, kMarker, kMarkerText, held), FileSystem::Made::kMade)
+      << files_.last_error();
+  fs::remove(path(kMarker));
+  EXPECT_TRUE(files_.remove_held_file(held, held_, kMarker));
+}
+
 // The making is stopped at every system call it makes, and the name looked
 // at each time: once it is there, the file is locked and holds its bytes.
 TEST_F(RealFileSystemTest, TheMarkersNameNeverLeadsToAnUnlockedOrShortFile) {
