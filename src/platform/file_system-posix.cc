@@ -500,9 +500,6 @@ FileSystem::Hold RealFileSystem::hold_file(Folder folder, const std::string& nam
     if (other == OtherLock::kOthers) return Hold::kNotLocked;
     if (other == OtherLock::kRuns || tries == 3) return Hold::kHeldElsewhere;
   }
-  // A marker that an older version left open to all is made private; a file
-  // system without modes (FAT) keeps what it has.
-  if ((status.st_mode & 07777) != kMarkerMode) ::fchmod(file.fd, kMarkerMode);
   held = file.fd;
   file.fd = -1;
   return Hold::kHeld;
@@ -531,6 +528,10 @@ bool RealFileSystem::rewrite_held_file(Held held, std::string_view contents) {
     return note_failure();
   }
   if (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0) return note_failure();
+  // A marker that an older version left open to all is made private as it
+  // is taken over, not before: a refused take-over changes nothing. A file
+  // system without modes (FAT) keeps what it has.
+  if ((status.st_mode & 07777) != kMarkerMode) ::fchmod(fd, kMarkerMode);
   errno = ENOSPC;
   return write_all(fd, contents) || note_failure();
 }

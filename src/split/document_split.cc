@@ -237,16 +237,16 @@ bool DocumentSplit::judge_finished_split(FinishedSplit& finished) {
       tr_plural("%s: already split: %s page in %s", "%s: already split: %s pages in %s", pages_),
       tr_plural("%s: already split: %s of %s page in %s", "%s: already split: %s of %s pages in %s", pages_));
   if (finished.has_marker() && host_.dry_run) {
-    // TRANSLATORS: goes on from "book.djvu: already split: 12 pages in DIR/output".
-    line = with_clause(line, Clause::kTellsMore,
-                       tr("would remove the marker of the run that split it, which "
-                          "was stopped before it removed it"));
+    const char* words =
+        // TRANSLATORS: goes on from "book.djvu: already split: 12 pages in DIR/output".
+        tr("would remove the marker of the run that split it, which was stopped before it removed it");
+    line = with_clause(line, Clause::kTellsMore, words);
   } else if (finished.has_marker()) {
     if (!finish_what_a_stopped_run_left(finished)) return true;
-    // TRANSLATORS: goes on from "book.djvu: already split: 12 pages in DIR/output".
-    line = with_clause(line, Clause::kTellsMore,
-                       tr("the marker of the run that split it, which was stopped "
-                          "before it removed it, is removed now"));
+    const char* words =
+        // TRANSLATORS: goes on from "book.djvu: already split: 12 pages in DIR/output".
+        tr("the marker of the run that split it, which was stopped before it removed it, is removed now");
+    line = with_clause(line, Clause::kTellsMore, words);
   }
   reason_ = Reason::kAlreadySplit;
   end(Outcome::kAlreadySplit, line);

@@ -347,9 +347,10 @@ RunFolder::Claim RunFolder::take_over() {
   if (made_output_) output_identity_ = files_.identity_in(*held_, std::string(kOutputFolder));
   if (work_folder_ && !hold_work_folders_place()) return fail(tr("cannot open the folder %s: %s"), path_);
   if (!remove_pages()) {
-    // TRANSLATORS: a file or folder, then why it cannot be removed.
-    if (!failed_removal_.empty())
+    if (!failed_removal_.empty()) {
+      // TRANSLATORS: a file or folder, then why it cannot be removed.
       return fail_with(format_message(tr("cannot remove %s: %s"), {failed_removal_, removal_error_}));
+    }
     // TRANSLATORS: a path, then the system's words for why.
     return fail_with(format_message(tr("cannot remove what an interrupted run left in %s: %s"),
                                     {path_of(kOutputFolder), removal_error_}));

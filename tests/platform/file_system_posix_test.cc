@@ -441,11 +441,15 @@ TEST_F(RealFileSystemTest, TellsARunsLockFromAnotherProgramsLock) {
   files_.release(held);
 }
 
-TEST_F(RealFileSystemTest, MakesAnOlderVersionsMarkerPrivateOnceHeld) {
+// Taken over, not merely held: a look, or a refused take-over, changes
+// nothing.
+TEST_F(RealFileSystemTest, MakesAnOlderVersionsMarkerPrivateOnceRewritten) {
   write_whole(path(kMarker), kMarkerText);
   ::chmod(path(kMarker).c_str(), 0644);
   FileSystem::Held held = -1;
   ASSERT_EQ(files_.hold_file(held_, kMarker, held), FileSystem::Hold::kHeld) << files_.last_error();
+  EXPECT_EQ(mode_of(path(kMarker)), 0644u);
+  ASSERT_TRUE(files_.rewrite_held_file(held, kMarkerText)) << files_.last_error();
   EXPECT_EQ(mode_of(path(kMarker)), 0600u);
   EXPECT_EQ(lock_met_at(path(kMarker)), F_WRLCK);
   files_.release(held);
