@@ -198,9 +198,8 @@ std::optional<std::string> RunFolder::why_not_users_own(FileSystem::Owner owner)
   return format_message(
       // TRANSLATORS: a folder of the user's whose permissions let other users
       // rename or replace what is in it.
-      tr("others may make and remove files in %s, so they could change the split as it is made; give a "
-         "folder "
-         "that only you may change"),
+      tr("others may make and remove files in %s, so they could change the split as it is made; "
+         "give a folder that only you may change"),
       {path_});
 }
 
