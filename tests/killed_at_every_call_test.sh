@@ -129,6 +129,9 @@ sweep() {
         fail "$what: killed at $name #$number, the same command then ended with $status: $(cat said.txt) (the killed run said: $(cat killed-said.txt))"
       diff -r "$split" "$dir" > /dev/null ||
         fail "$what: killed at $name #$number, the same command then left: $(diff -rq "$split" "$dir" | head -3 || true); it said: $(cat said.txt)"
+      # The folders are the user's as any new ones are, not the run's alone.
+      [ "$(stat -c %a "$dir" "$dir/output" | tr '\n' ' ')" = "$usual_modes" ] ||
+        fail "$what: killed at $name #$number, the same command then left $dir and its output of modes $(stat -c %a "$dir" "$dir/output" | tr '\n' ' ')"
       [ "$killed" = yes ] || break
       calls=$((calls + 1))
     done
@@ -137,6 +140,10 @@ sweep() {
   echo "$what: killed at $calls calls, each followed by a whole split"
 }
 
+# The modes of DIR and of its output once a split is finished: those of
+# any new folder under the umask.
+usual=$(printf '%o' $((0777 & ~$(umask))))
+usual_modes="$usual $usual "
 sweep "a new split" nothing -f numbered-split document-pages "$program" document.djvu
 sweep "a take-over" a_leftover -f numbered-split document-pages "$program" document.djvu
 sweep "--names=title" nothing -f titled-split titled-pages "$program" --names=title titled.djvu

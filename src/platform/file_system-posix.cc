@@ -47,13 +47,22 @@ bool copy_file(const std::string& from, int folder, const std::string& to) {
   }));
   if (out.fd < 0) return false;
   char buffer[1 << 16];
+  bool copied = true;
   for (;;) {
     const ssize_t got = retry_if_interrupted([&] { return ::read(in.fd, buffer, sizeof buffer); });
-    if (got < 0) return false;
+    if (got < 0 || (got > 0 && !write_all(out.fd, {buffer, static_cast<std::size_t>(got)}))) {
+      copied = false;
+      break;
+    }
     if (got == 0) break;
-    if (!write_all(out.fd, {buffer, static_cast<std::size_t>(got)})) return false;
   }
-  return out.close();
+  if (copied && out.close()) return true;
+  // Made by this call and cut short: it goes, so that nothing at the
+  // alias's name is left that is not the document's.
+  const int why = errno;
+  ::unlinkat(folder, to.c_str(), 0);
+  errno = why;
+  return false;
 }
 
 }  // namespace

@@ -70,12 +70,14 @@ FileSystem::Owner owner_from_security(PSID owner, const ACL* dacl, PSID user, bo
   // (C:\Books, D:\ whole). Refusing them would refuse most folders users
   // keep books in; and while a run works, the folders and the marker it
   // holds open without delete sharing cannot be renamed, replaced or removed
-  // by anyone, which is what keeps the run whole on Windows.
+  // by anyone, so nothing it removes can be swapped for another's (those
+  // accounts could still change the files in them, as any of the user's
+  // files there).
   const SidBytes authenticated_users = nt_sid({SECURITY_AUTHENTICATED_USER_RID});
   const SidBytes interactive = nt_sid({SECURITY_INTERACTIVE_RID});
   const SidBytes users = nt_sid({SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_USERS});
   // A volume without security (FAT, a USB stick) reports everyone as the
-  // owner: it has no users to tell apart, and the run's holds keep it whole.
+  // owner: it has no users to tell apart.
   const bool owned_by_nobody = owner == nullptr || same_sid(owner, everyone);
   if (owned_by_nobody) return FileSystem::Owner::kUser;
   if (!EqualSid(owner, user) && !(administrator && same_sid(owner, administrators)))

@@ -262,7 +262,7 @@ bool DocumentSplit::finish_what_a_stopped_run_left(FinishedSplit& finished) {
         finished.rename(saved_names_[index], names_[index]) == FileSystem::Made::kMade)
       saved_names_[index] = names_[index];
   }
-  if (finished.remove_marker()) return true;
+  if (finished.finish()) return true;
   // TRANSLATORS: the run's marker file, then the system's words for why.
   fail(format_message(tr("could not remove %s: %s"),
                       {join_path(folders_.path(), kRunMarker), finished.last_error()}));

@@ -92,8 +92,8 @@ FileSystem::Made FinishedSplit::rename(const std::string& from, const std::strin
   return files_system_->rename_in(*output_, from, to);
 }
 
-bool FinishedSplit::remove_marker() {
-  if (!marker_ || !folder_) return false;
+bool FinishedSplit::finish() {
+  if (!marker_ || !folder_ || !output_ || !files_system_->give_usual_access(*output_)) return false;
   const FileSystem::Held held = *marker_;
   marker_.reset();
   return files_system_->remove_held_file(held, *folder_, std::string(kRunMarker));

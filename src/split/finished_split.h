@@ -39,8 +39,9 @@ class FinishedSplit {
   bool has_marker() const { return marker_.has_value(); }
   // Where that marker is: gives a page the name its run would have given it.
   FileSystem::Made rename(const std::string& from, const std::string& to);
-  // Removes that marker, the split judged whole.
-  bool remove_marker();
+  // Gives output the usual access its run would have given it once its
+  // script was in place, then removes that marker, the split judged whole.
+  bool finish();
   std::string last_error();
 
  private:

@@ -50,6 +50,10 @@ void RunFolder::take_path(const std::string& path) {
 RunFolder::Claim RunFolder::claim(const std::string& path) {
   take_path(path);
   taken_over_.clear();
+  // Nothing of an earlier claim of another work folder carries over.
+  made_output_ = made_alias_ = false;
+  output_identity_.reset();
+  failed_removal_.clear();
   const Claim claim = claim_folder();
   // What a claim that did not hold made, it removes: its marker, and
   // folders it made only while empty, so never one that another run claimed.
@@ -115,9 +119,11 @@ RunFolder::Claim RunFolder::make_missing_folders(FileSystem::Made& made) {
   for (auto folder = missing.rbegin(); folder != missing.rend(); ++folder) {
     const bool last = folder + 1 == missing.rend();
     const std::string name = file_name_of(*folder);
-    const FileSystem::Access access = !last          ? FileSystem::Access::kAsAnyNewFolder
-                                      : work_folder_ ? FileSystem::Access::kUsersAlone
-                                                     : FileSystem::Access::kWhileWorking;
+    // DIR is the user's folder of pages, made as any new folder there; what
+    // the run works in, output, is the user's alone until the split is
+    // finished.
+    const FileSystem::Access access =
+        last && work_folder_ ? FileSystem::Access::kUsersAlone : FileSystem::Access::kAsAnyNewFolder;
     made = files_.make_folder_in(*parent, name, access);
     if (made == FileSystem::Made::kFailed) {
       files_.close_folder(*parent);
@@ -241,7 +247,7 @@ std::vector<std::string> RunFolder::without_script(const std::vector<std::string
 RunFolder::~RunFolder() {
   if (marker_) files_.release(*marker_);
   close_folder();
-  for (const MadeFolder& folder : made_folders_) files_.close_folder(folder.parent);
+  let_made_folders_go();
 }
 
 // Everything in the folder is made, looked at and removed through the
@@ -300,6 +306,7 @@ RunFolder::Claim RunFolder::place_marker(const std::string& why_lost) {
 RunFolder::Claim RunFolder::claim_work_folder(const std::string& place, std::string_view prefix) {
   work_folder_ = true;
   std::string stuck;  // why a leftover could not be cleared, where one could not
+  std::string stuck_path;
   for (int number = 1; number <= 100; ++number) {
     const std::string folder = join_path(place, std::string(prefix) + std::to_string(number));
     const bool was_there = files_.entry_kind(folder) != FileSystem::Kind::kMissing;
@@ -307,9 +314,15 @@ RunFolder::Claim RunFolder::claim_work_folder(const std::string& place, std::str
     if (claim == Claim::kClaimed || (claim == Claim::kFailed && !was_there)) return claim;
     // A leftover that cannot be cleared now (a page another program holds)
     // is passed over, as one that another run holds is.
-    if (claim == Claim::kFailed && stuck.empty()) stuck = why_;
+    if (claim == Claim::kFailed && stuck.empty()) {
+      stuck = why_;
+      stuck_path = path_;
+    }
   }
-  if (!stuck.empty()) return fail_with(stuck);
+  if (!stuck.empty()) {
+    path_ = stuck_path;  // what stays is told as in that folder
+    return fail_with(stuck);
+  }
   const std::string start = join_path(place, std::string(prefix));
   // TRANSLATORS: %s is the start of the work folders' paths, as in
   // "every work folder C:\djvu-split-N is taken"; N stands for their numbers.
@@ -532,8 +545,10 @@ std::optional<std::string> RunFolder::read_page(std::int32_t page) {
 }
 
 bool RunFolder::link_document() {
-  made_alias_ = true;
-  if (output_ && files_.link_document(document_, *output_, std::string(kDocumentAlias))) return true;
+  // Only an alias this call made is the run's: never a file planted at
+  // its name, which makes the link fail.
+  made_alias_ = output_ && files_.link_document(document_, *output_, std::string(kDocumentAlias));
+  if (made_alias_) return true;
   // TRANSLATORS: the document, the folder, and the system's words for why.
   why_ = format_message(tr("cannot link or copy %s into %s: %s"),
                         {document_, path_of(kOutputFolder), files_.last_error()});
@@ -581,7 +596,7 @@ bool RunFolder::write_script(std::string_view script) {
   made_files_.back() = kSplitScriptFileName;
   if (!files_.make_durable(*held_)) return failed(path_of(kSplitScriptFileName));
   // Private while the run worked in them, they are the user's as usual now.
-  if (!files_.give_usual_access(*output_) || (made_folder() && !files_.give_usual_access(*held_))) {
+  if (!files_.give_usual_access(*output_)) {
     // TRANSLATORS: a folder, then the system's words for why.
     why_ =
         format_message(tr("cannot give %s the access of any new folder: %s"), {path_, files_.last_error()});
@@ -738,10 +753,16 @@ bool RunFolder::still_holds_marker() {
   return false;
 }
 
+void RunFolder::let_made_folders_go() {
+  for (const MadeFolder& folder : made_folders_) files_.close_folder(folder.parent);
+  made_folders_.clear();
+}
+
 bool RunFolder::remove_run_files() {
   if (!still_holds_marker()) {
     let_marker_go(false);
     close_folder();
+    let_made_folders_go();
     return false;
   }
   bool removed = true;
@@ -760,6 +781,10 @@ bool RunFolder::remove_run_files() {
   made_files_.clear();
   const bool marker_gone = let_marker_go(removed);
   close_folder();
+  // The split is finished and stays: the folders it made are no longer the
+  // run's to remove, and their parents are let go, however many documents
+  // the call splits after it.
+  let_made_folders_go();
   if (marker_gone) return removed;
   // The split is finished: a later run never takes it over, but removes a
   // marker that stayed alone with it once it can.

@@ -113,6 +113,9 @@ class RunFolder {
   // Whether the marker at its name is still the one this run made or took
   // over; where not, says so in why(), and the run removes nothing there.
   bool still_holds_marker();
+  // Lets go of the parents of the folders the run made: they are no longer
+  // the run's to remove.
+  void let_made_folders_go();
   // Why a folder with this owner is not this user's to split into; nothing
   // where it is.
   std::optional<std::string> why_not_users_own(FileSystem::Owner owner) const;

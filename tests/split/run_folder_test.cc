@@ -109,8 +109,31 @@ TEST(RunFolder, KeepsWhatItMakesToTheUserWhileItWorks) {
 
   EXPECT_EQ(library.split({library.book}, dir).status, kEveryDocumentSplit);
 
-  EXPECT_EQ(private_while_working, (std::set<std::string>{dir, join_path(dir, "output")}));
+  EXPECT_EQ(private_while_working, (std::set<std::string>{join_path(dir, "output")}));
   EXPECT_TRUE(library.files.private_folders.empty());
+}
+
+// A finished split is the user's: the folders the run held to make it, and
+// to remove it again where it failed, are let go as it ends, so that a
+// call over a whole library holds no more open for its last document than
+// for its first.
+TEST(RunFolder, LetsGoOfWhatItHeldForEachFinishedSplit) {
+  Library library;
+  Strings books;
+  for (int book = 1; book <= 5; ++book) {
+    books.push_back(join_path(join_path("/books", "shelf"), "b" + std::to_string(book) + ".djvu"));
+    library.files.add_file(books.back(), fake_document(3));
+  }
+  std::vector<std::size_t> held_while_working;
+  library.processes.run_djvused = [&](const FakeProcesses::Started& process) {
+    held_while_working.push_back(library.files.open_folders());
+    return library.processes.default_djvused(process);
+  };
+
+  EXPECT_EQ(library.split(books, std::nullopt, 1).status, kEveryDocumentSplit);
+
+  ASSERT_EQ(held_while_working.size(), books.size());
+  for (const std::size_t held : held_while_working) EXPECT_EQ(held, held_while_working.front());
 }
 
 struct LeftoverCase {
