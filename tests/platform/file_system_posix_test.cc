@@ -106,6 +106,11 @@ class RealFileSystemTest : public testing::Test {
   FileSystem::Folder held_ = -1;
 };
 
+// The cases that give files to other users or mount folders, which need
+// root: the project's test command runs them (as CI does, as root); a
+// package's build, which runs as its builder, leaves them out by this name.
+class RealFileSystemAsRootTest : public RealFileSystemTest {};
+
 TEST_F(RealFileSystemTest, MakesTheMarkerForItsUserAloneAndLockedWithItsBytes) {
   FileSystem::Held held = -1;
   ASSERT_EQ(files_.make_held_file(held_, kMarker, kMarkerText, held), FileSystem::Made::kMade)
@@ -458,7 +463,7 @@ TEST_F(RealFileSystemTest, MakesAnOlderVersionsMarkerPrivateOnceRewritten) {
 // A link in a sticky folder that others may write in (as /tmp) is followed
 // only where its owner is the user or the folder's, whatever
 // fs.protected_symlinks says; elsewhere as the kernel follows it.
-TEST_F(RealFileSystemTest, FollowsNoLinkThatAnotherUserPlantedInASharedFolder) {
+TEST_F(RealFileSystemAsRootTest, FollowsNoLinkThatAnotherUserPlantedInASharedFolder) {
   ASSERT_EQ(::geteuid(), 0u) << "giving files to other users needs root, as CI runs the tests";
   fs::create_directories(path("target/inner"));
   const auto make_folder = [&](const char* name, mode_t mode, uid_t owner) {
@@ -553,7 +558,7 @@ std::string acl_granting_write(std::uint16_t tag, std::uint32_t id, std::uint16_
 // A group-writable folder is the user's alone where its group is the
 // user's own (a private group, as adduser makes them); an ACL's entries
 // count as the groups' bits do.
-TEST_F(RealFileSystemTest, TellsWhoMayChangeAFolder) {
+TEST_F(RealFileSystemAsRootTest, TellsWhoMayChangeAFolder) {
   ASSERT_EQ(::geteuid(), 0u) << "giving folders to other users needs root, as CI runs the tests";
   const uid_t user = ::geteuid();
   const gid_t group = ::getegid();
@@ -600,7 +605,7 @@ TEST_F(RealFileSystemTest, TellsWhoMayChangeAFolder) {
 // A bind mount of a folder on itself stays on the same device: only the
 // kernel's own word tells it. Done in a mount namespace of a child's own,
 // which goes with the child.
-TEST_F(RealFileSystemTest, FindsABindMountOfAFolderOnItself) {
+TEST_F(RealFileSystemAsRootTest, FindsABindMountOfAFolderOnItself) {
   fs::create_directory(path("bound"));
   fs::create_directory(path("plain"));
   fs::create_symlink("bound", path("link"));
