@@ -121,7 +121,10 @@ TEST(RunFolder, LetsGoOfWhatItHeldForEachFinishedSplit) {
   Library library;
   Strings books;
   for (int book = 1; book <= 5; ++book) {
-    books.push_back(join_path(join_path("/books", "shelf"), "b" + std::to_string(book) + ".djvu"));
+    std::string name = "b";
+    name += std::to_string(book);
+    name += ".djvu";
+    books.push_back(join_path(join_path("/books", "shelf"), name));
     library.files.add_file(books.back(), fake_document(3));
   }
   std::vector<std::size_t> held_while_working;
